@@ -1,0 +1,43 @@
+# Front door: `make run` and `make test` do everything on a fresh Debian machine.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build run test test-unit test-client test-e2e bench format format-check clean
+
+all: build
+
+deps:
+	@tools/deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@tools/run.sh $(BUILD_DIR)
+
+test: build
+	@tools/test.sh $(BUILD_DIR)
+
+test-unit: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+test-client: deps
+	@node --test --test-concurrency=2 client/test/
+
+test-e2e: build
+	@tools/e2e.sh $(BUILD_DIR)
+
+bench: build
+	@tools/bench.sh $(BUILD_DIR)
+
+format: deps
+	@tools/format.sh --write
+
+format-check: deps
+	@tools/format.sh --check
+
+clean:
+	rm -rf $(BUILD_DIR)

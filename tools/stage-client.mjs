@@ -1,0 +1,46 @@
+// Lays out the built-in client as the executable embeds it: the sources of
+// client/public, the vendored libraries from node_modules, the generated
+// utility stylesheet and the build settings module.
+//
+//   node tools/stage-client.mjs --out DIR [--proxy-base-url URL]
+import { cpSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const out = resolve(option("--out", join(root, "build", "client")));
+const proxyBaseUrl = option("--proxy-base-url", "http://127.0.0.1:47630");
+
+rmSync(out, { recursive: true, force: true });
+mkdirSync(out, { recursive: true });
+cpSync(join(root, "client", "public"), out, { recursive: true });
+
+const assets = join(out, "assets");
+mkdirSync(assets, { recursive: true });
+const modules = join(root, "node_modules");
+cpSync(join(modules, "@hotwired/stimulus/dist/stimulus.js"), join(assets, "stimulus.js"));
+cpSync(join(modules, "chart.js/dist/chart.umd.min.js"), join(assets, "chart.umd.min.js"));
+
+execFileSync(
+  process.execPath,
+  [
+    join(modules, "@tailwindcss/cli/dist/index.mjs"),
+    "--input",
+    join(root, "client", "tailwind.css"),
+    "--output",
+    join(assets, "tailwind.css"),
+    "--minify",
+  ],
+  { cwd: root, stdio: ["ignore", "ignore", "inherit"] },
+);
+
+writeFileSync(
+  join(out, "js", "build_config.js"),
+  `// Generated at build time.\nexport const DEFAULT_PROXY_BASE_URL = ${JSON.stringify(proxyBaseUrl)};\n`,
+);

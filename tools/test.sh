@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Every suite: formatting, GoogleTest (ctest), client modules (node:test),
+# and the end-to-end tests against the real program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${1:-build}
+
+tools/format.sh --check
+
+echo "== ctest"
+(cd "$BUILD_DIR" && ctest --output-on-failure -j "$(nproc)" --timeout 300)
+
+if compgen -G "client/test/*.test.mjs" >/dev/null || compgen -G "client/test/**/*.test.mjs" >/dev/null; then
+  echo "== client tests"
+  node --test --test-concurrency=2 client/test/
+fi
+
+if [[ -x tools/e2e.sh ]]; then
+  echo "== end-to-end tests"
+  tools/e2e.sh "$BUILD_DIR"
+fi

@@ -19,7 +19,7 @@ let warnings;
 
 async function boot(t, { url = "http://app.test/", desktop = true } = {}) {
   dom = installDom({ url });
-  if (desktop) window.__QUENFOLD_HOST__ = {};
+  if (desktop) window.__quenfoldHost = {};
   t.mock.method(console, "info", () => {});
   warnings = t.mock.method(console, "warn", () => {});
   const { boot } = await newPage().import("js/boot.js");

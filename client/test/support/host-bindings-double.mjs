@@ -209,6 +209,10 @@ export class SqlDatabase {
   }
 }
 
+export function hasHostBridge() {
+  return Boolean(globalThis.window?.__quenfoldHost);
+}
+
 export async function appDataDir() {
   enter("appDataDir", []);
   return state.dir;

@@ -32,7 +32,7 @@ async function reload() {
   return db;
 }
 
-const closeAll = async () => (await SqlDatabase.get("sqlite:quenfold.db")).close();
+const closeAll = () => SqlDatabase.get("sqlite:quenfold.db").close();
 const files = () => readdirSync(hostDouble.dir).sort();
 
 describe("last-insert-id query", () => {

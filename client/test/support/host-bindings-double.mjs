@@ -203,7 +203,8 @@ export class SqlDatabase {
     return new Handle(file);
   }
 
-  static async get(url) {
+  // Synchronous, as the host's: a handle for an already loaded URL.
+  static get(url) {
     enter("sql.get", [url]);
     return new Handle(databasePath(url));
   }

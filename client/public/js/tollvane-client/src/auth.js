@@ -128,11 +128,12 @@ export function createAuth(baseUrl, storage) {
     },
 
     // Renewal after `rejectedToken` met a 401. When another call or page has
-    // already replaced that token, the replacement is used as it is.
+    // already replaced that token with one that has not expired, the
+    // replacement is used as it is.
     renew(rejectedToken) {
       return sharedRenewal(() => {
         const current = read(TOKEN_KEY);
-        if (current && current !== rejectedToken) {
+        if (current && current !== rejectedToken && !hasExpired(current)) {
           return { token: current, refresh_token: read(REFRESH_TOKEN_KEY) ?? undefined };
         }
         return refreshStored();
@@ -173,4 +174,16 @@ export function createAuth(baseUrl, storage) {
 function exclusive(run) {
   const locks = globalThis.navigator?.locks;
   return typeof locks?.request === "function" ? locks.request(RENEWAL_LOCK, run) : run();
+}
+
+// True when the token's `exp` claim lies in the past. A token whose claims
+// cannot be read is taken as it is: the proxy has the last word.
+function hasExpired(token) {
+  try {
+    const segment = token.split(".")[1].replaceAll("-", "+").replaceAll("_", "/");
+    const { exp } = JSON.parse(atob(segment.padEnd(Math.ceil(segment.length / 4) * 4, "=")));
+    return typeof exp === "number" && exp * 1000 <= Date.now();
+  } catch {
+    return false;
+  }
 }

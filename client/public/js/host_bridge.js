@@ -1,5 +1,7 @@
-// Whether this page runs inside the desktop host, which injects its bridge
-// into every page it loads.
+// Whether this page runs inside the desktop host. The host injects its bridge
+// object into every page it loads, before any script of the page runs.
+export const HOST_BRIDGE_GLOBAL = "__QUENFOLD_HOST__";
+
 export function hasHostBridge() {
-  return Boolean(globalThis.__QUENFOLD_HOST__);
+  return typeof window !== "undefined" && window[HOST_BRIDGE_GLOBAL] != null;
 }

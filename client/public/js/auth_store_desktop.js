@@ -42,7 +42,13 @@ async function readSessionFile() {
   if (!(await exists(file))) return null;
   const text = new TextDecoder("utf-8", { fatal: true }).decode(await readFile(file));
   if (text.trim() === "") return {};
-  const parsed = JSON.parse(text);
+  let parsed;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    // The parser's message would quote the file, tokens included.
+    throw new Error(`${FILE_NAME} is not valid JSON`);
+  }
   if (!parsed || typeof parsed !== "object" || Array.isArray(parsed)) {
     throw new Error(`${FILE_NAME} does not hold a JSON object`);
   }

@@ -8,7 +8,7 @@ import { installDom, settle, uninstallDom } from "../support/dom.mjs";
 import { hostDouble } from "../support/host-bindings-double.mjs";
 import { newPage } from "../support/page.mjs";
 import { DEFAULT_PROXY_BASE_URL } from "../support/staged/build_config.js";
-import { inAnHour, jwt, reply, scriptFetch } from "./support/fakes.mjs";
+import { inAnHour, jwt, reply, scriptFetch, setDesktop } from "./support/fakes.mjs";
 
 const PAGE = readFileSync(new URL("../../public/auth.html", import.meta.url), "utf8");
 const BASE = "http://proxy.test";
@@ -24,7 +24,7 @@ afterEach(() => {
   proxy?.restore();
   proxy = null;
   mock.restoreAll();
-  delete globalThis.__QUENFOLD_HOST__;
+  setDesktop(false);
   uninstallDom();
 });
 
@@ -34,7 +34,7 @@ async function openPage({ html = PAGE, baseUrl = BASE, desktop = false } = {}) {
   const fakeLocation = { pathname: "/auth.html", assign: (url) => loaded.push(url) };
   Object.defineProperty(globalThis, "location", { configurable: true, get: () => fakeLocation });
   if (baseUrl) localStorage.setItem("tvn_base_url", baseUrl);
-  if (desktop) globalThis.__QUENFOLD_HOST__ = {};
+  if (desktop) setDesktop(true);
   await newPage().import("js/auth_page.js");
   return document;
 }

@@ -34,7 +34,7 @@ describe("hydrate", () => {
       { tvn_token: "a", tvn_refresh_token: "r" },
       false,
     ],
-    ["truncated JSON", '{"tvn_token":"a","tvn_ref', {}, true],
+    ["truncated JSON", '{"tvn_token":"secret-token","tvn_ref', {}, true],
     ["a JSON array", '["a"]', {}, true],
     ["bytes that are not UTF-8", Buffer.from([0x7b, 0xff, 0xfe, 0x7d]), {}, true],
   ];
@@ -50,6 +50,10 @@ describe("hydrate", () => {
           w.startsWith("[auth_store_desktop] failed to hydrate auth.json, starting empty:"),
         ),
         warns,
+      );
+      assert.ok(
+        warned().every((w) => !w.includes("secret")),
+        "the warning quotes nothing of the file",
       );
     });
   }

@@ -214,10 +214,19 @@ describe("capability calls", () => {
     });
   }
 
-  test("a success body that is not JSON fails with the parse error", async () => {
-    proxy = scriptFetch(() => reply(200, "<html>captive portal</html>"));
+  test("a success body that is not JSON fails with a parse error that quotes nothing", async () => {
+    proxy = scriptFetch(() => reply(200, '{"token":"eyJsecret.claims'));
     const client = createClient({ baseUrl: BASE, storage: signedIn() });
-    await assert.rejects(client.invoke("get_balance", {}), SyntaxError);
+    for (const call of [
+      () => client.invoke("get_balance", {}),
+      () => client.auth.login("a@b.c", "pw"),
+    ]) {
+      await assert.rejects(call(), (error) => {
+        assert.ok(error instanceof SyntaxError);
+        assert.doesNotMatch(error.message, /secret/);
+        return true;
+      });
+    }
   });
 
   test("401, renewal, 401 fails with 401 after one refresh and two calls", async () => {

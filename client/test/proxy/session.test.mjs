@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, mock, test } from "node:test";
 import { hostDouble } from "../support/host-bindings-double.mjs";
 import { newPage } from "../support/page.mjs";
 import { DEFAULT_PROXY_BASE_URL } from "../support/staged/build_config.js";
-import { inAnHour, jwt, MemoryStorage, reply, scriptFetch } from "./support/fakes.mjs";
+import { inAnHour, jwt, MemoryStorage, reply, scriptFetch, setDesktop } from "./support/fakes.mjs";
 
 const { isTokenValid } = await newPage().import("js/session_restore.js");
 const { decodeJwtClaims } = await newPage().import("js/jwt_claims.js");
@@ -135,11 +135,11 @@ describe("renewal with two windows", () => {
   let proxy;
   beforeEach(() => {
     hostDouble.reset();
-    globalThis.__QUENFOLD_HOST__ = {};
+    setDesktop(true);
   });
   afterEach(() => {
     proxy?.restore();
-    delete globalThis.__QUENFOLD_HOST__;
+    setDesktop(false);
   });
 
   async function openWindow() {

@@ -4,14 +4,14 @@ import { afterEach, beforeEach, describe, test } from "node:test";
 import { hostDouble } from "../support/host-bindings-double.mjs";
 import { newPage } from "../support/page.mjs";
 import { DEFAULT_PROXY_BASE_URL } from "../support/staged/build_config.js";
-import { MemoryStorage, reply, scriptFetch } from "./support/fakes.mjs";
+import { MemoryStorage, reply, scriptFetch, setDesktop } from "./support/fakes.mjs";
 
 const BASE = "http://proxy.test";
 let proxy;
 afterEach(() => {
   proxy?.restore();
   delete globalThis.localStorage;
-  delete globalThis.__QUENFOLD_HOST__;
+  setDesktop(false);
 });
 
 async function wrapper() {
@@ -116,7 +116,7 @@ describe("proxy base URL", () => {
 describe("proxy_client on the desktop", () => {
   beforeEach(() => {
     hostDouble.reset();
-    globalThis.__QUENFOLD_HOST__ = {};
+    setDesktop(true);
   });
 
   test("clients keep their tokens in the session file and use the desktop URL", async () => {

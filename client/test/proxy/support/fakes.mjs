@@ -61,3 +61,15 @@ export function jwt(claims) {
 }
 
 export const inAnHour = () => Math.floor(Date.now() / 1000) + 3600;
+
+// Makes the page look like one the desktop host loaded (its bridge object
+// present), or like a plain browser page again.
+export function setDesktop(on) {
+  if (on) {
+    if (typeof window === "undefined") globalThis.window = globalThis;
+    window.__QUENFOLD_HOST__ = {};
+  } else {
+    if (typeof window !== "undefined") delete window.__QUENFOLD_HOST__;
+    if (globalThis.window === globalThis) delete globalThis.window;
+  }
+}

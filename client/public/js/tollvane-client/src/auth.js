@@ -1,7 +1,7 @@
 // Identity at the proxy: register, login, silent renewal, logout and the
 // stored tokens. Tokens live only in the storage object handed in, and every
 // operation reads them from it when it needs them.
-import { ProxyError, messageOf, readErrorBody } from "./errors.js";
+import { ProxyError, messageOf, readErrorBody, readJsonBody } from "./errors.js";
 
 export const TOKEN_KEY = "tvn_token";
 export const REFRESH_TOKEN_KEY = "tvn_refresh_token";
@@ -68,7 +68,7 @@ export function createAuth(baseUrl, storage) {
     let pair = null;
     if (response.ok) {
       try {
-        pair = await response.json();
+        pair = await readJsonBody(response);
       } catch {
         pair = null;
       }
@@ -110,7 +110,7 @@ export function createAuth(baseUrl, storage) {
             : messageOf(body, response);
         throw new ProxyError(message, response.status, null);
       }
-      await storePair(await response.json());
+      await storePair(await readJsonBody(response));
     },
 
     async login(email, password) {
@@ -119,7 +119,7 @@ export function createAuth(baseUrl, storage) {
         const body = await readErrorBody(response);
         throw new ProxyError(messageOf(body, response), response.status, null);
       }
-      await storePair(await response.json());
+      await storePair(await readJsonBody(response));
     },
 
     // Resolves to the new token pair, or null; never fails.

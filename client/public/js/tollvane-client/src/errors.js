@@ -55,3 +55,14 @@ export function codeOf(body) {
 function nonEmptyString(value) {
   return typeof value === "string" && value !== "";
 }
+
+// The parsed success body. A body that is not JSON fails with a SyntaxError
+// of our own: the engine's message quotes the text, which may hold a token.
+export async function readJsonBody(response) {
+  const text = await response.text();
+  try {
+    return JSON.parse(text);
+  } catch {
+    throw new SyntaxError(`The proxy's answer (status ${response.status}) is not valid JSON.`);
+  }
+}

@@ -5,6 +5,7 @@ import {
   codeOf,
   messageOf,
   readErrorBody,
+  readJsonBody,
 } from "./errors.js";
 
 export function createInvoke(baseUrl, auth, keys) {
@@ -23,7 +24,7 @@ export function createInvoke(baseUrl, auth, keys) {
       headers: { "Content-Type": "application/json", ...bearer(token) },
       body: JSON.stringify(envelope),
     });
-    if (response.ok) return response.json();
+    if (response.ok) return readJsonBody(response);
 
     const body = await readErrorBody(response);
     const code = codeOf(body);
@@ -58,7 +59,7 @@ export async function getJson(url, auth) {
     const body = await readErrorBody(response);
     throw new ProxyError(messageOf(body, response), response.status, null);
   }
-  return response.json();
+  return readJsonBody(response);
 }
 
 export function bearer(token) {

@@ -1,5 +1,6 @@
 // Stand-ins for the proxy client's surroundings: a storage object and a
 // scripted fetch that records every request.
+import { HOST_BRIDGE_GLOBAL } from "../../../public/js/host_bridge.js";
 
 export class MemoryStorage {
   #items = new Map();
@@ -67,9 +68,9 @@ export const inAnHour = () => Math.floor(Date.now() / 1000) + 3600;
 export function setDesktop(on) {
   if (on) {
     if (typeof window === "undefined") globalThis.window = globalThis;
-    window.__QUENFOLD_HOST__ = {};
+    window[HOST_BRIDGE_GLOBAL] = {};
   } else {
-    if (typeof window !== "undefined") delete window.__QUENFOLD_HOST__;
+    if (typeof window !== "undefined") delete window[HOST_BRIDGE_GLOBAL];
     if (globalThis.window === globalThis) delete globalThis.window;
   }
 }

@@ -1,5 +1,8 @@
 #include "service.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "schema.h"
 
 namespace sandbox {
@@ -22,7 +25,11 @@ Service::Service(ServiceConfig config)
                  {m_config.access_ttl_seconds, m_config.refresh_ttl_seconds}),
       m_ledger(m_db, m_config.clock),
       m_bank(m_db, m_config.clock) {
-  prepare_schema(m_db);
+  try {
+    prepare_schema(m_db);
+  } catch (const std::exception& error) {
+    throw std::runtime_error(std::string("cannot use the state database: ") + error.what());
+  }
 }
 
 }  // namespace sandbox

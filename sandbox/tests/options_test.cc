@@ -1,0 +1,39 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+namespace sandbox {
+namespace {
+
+TEST(Options, ParsesTheDocumentedOptions) {
+  auto defaults = parse_options({});
+  ASSERT_TRUE(defaults.options);
+  EXPECT_EQ(defaults.options->port, 47630);
+  EXPECT_EQ(defaults.options->state_path, "");
+  EXPECT_EQ(defaults.options->access_ttl_seconds, 900);
+
+  auto given =
+      parse_options({"--port", "0", "--state=run/state.db", "--access-ttl", "5", "--quiet"});
+  ASSERT_TRUE(given.options) << given.error;
+  EXPECT_EQ(given.options->port, 0);
+  EXPECT_EQ(given.options->state_path, "run/state.db");
+  EXPECT_EQ(given.options->access_ttl_seconds, 5);
+  EXPECT_TRUE(given.options->quiet);
+}
+
+TEST(Options, RefusesBadValuesWithAReason) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--port"},      {"--port", "65536"},   {"--port", "-1"},
+      {"--port=80x"},  {"--access-ttl", "0"}, {"--access-ttl", "ten"},
+      {"--state", ""}, {"--state"},           {"--verbose"},
+      {"47630"},
+  };
+  for (const auto& arguments : cases) {
+    auto parsed = parse_options(arguments);
+    EXPECT_FALSE(parsed.options) << arguments[0];
+    EXPECT_FALSE(parsed.error.empty()) << arguments[0];
+  }
+}
+
+}  // namespace
+}  // namespace sandbox

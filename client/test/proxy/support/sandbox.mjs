@@ -3,6 +3,7 @@
 //
 //   const sandbox = await startSandbox({ accessTtl: 1 });  // null when not built
 //   sandbox.baseUrl ... await sandbox.stop();
+//   sandbox.requests("/api/auth/refresh")  // how many such requests it answered
 import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import { createServer } from "node:net";
@@ -29,16 +30,17 @@ export async function startSandbox({ accessTtl } = {}) {
   const port = await freePort();
   const args = ["--port", String(port)];
   if (accessTtl !== undefined) args.push("--access-ttl", String(accessTtl));
-  const child = spawn(SANDBOX, args, { stdio: ["ignore", "ignore", "pipe"] });
-  let stderr = "";
-  child.stderr.on("data", (chunk) => (stderr += chunk));
+  const child = spawn(SANDBOX, args, { stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  child.stdout.on("data", (chunk) => (output += chunk));
+  child.stderr.on("data", (chunk) => (output += chunk));
   const exited = new Promise((resolve) => child.once("exit", resolve));
 
   const baseUrl = `http://127.0.0.1:${port}`;
   for (let attempt = 0; ; attempt++) {
-    if (child.exitCode !== null) throw new Error(`sandbox-proxy exited: ${stderr}`);
+    if (child.exitCode !== null) throw new Error(`sandbox-proxy exited: ${output}`);
     try {
-      await fetch(`${baseUrl}/api/usage/summary`);
+      await fetch(`${baseUrl}/health`);
       break;
     } catch {
       if (attempt > 200) throw new Error(`sandbox-proxy did not answer on ${baseUrl}`);
@@ -47,6 +49,16 @@ export async function startSandbox({ accessTtl } = {}) {
   }
   return {
     baseUrl,
+    // Requests with this path that the sandbox has logged as answered, CORS
+    // preflights left out.
+    requests(path) {
+      return output
+        .split("\n")
+        .map((line) => line.split(" "))
+        .filter((words) => words.includes(path) && !words.includes("OPTIONS")).length;
+    },
+    // Everything the sandbox has printed: its request log, without secrets.
+    output: () => output,
     async stop() {
       child.kill("SIGTERM");
       await exited;

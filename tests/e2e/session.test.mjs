@@ -129,6 +129,8 @@ describe("sign-in and session", { skip: sandboxMissing }, () => {
     assert.equal(modeOfSession(), 0o600);
     const user = await session().execute("return JSON.parse(localStorage.getItem('tvn_user'));");
     assert.notEqual(user.id, undefined);
+    const copy = await session().execute("return localStorage.getItem('tvn_token');");
+    assert.equal(copy, null, "the access token stays in the owner-only file");
   });
 
   test("a relaunch needs no sign-in and no renewal", async () => {

@@ -86,9 +86,14 @@ async function storeSession({ token, refresh_token: refreshToken }) {
   if (typeof token !== "string" || token === "") {
     throw new Error("The proxy answered without an access token.");
   }
-  localStorage.setItem("tvn_token", token);
   localStorage.setItem("tvn_user", userRecordOf(token) ?? "{}");
-  if (!hasHostBridge()) return;
+  // In a browser, Web Storage is where the proxy client finds the token. On
+  // the desktop the owner-only session file holds it, and nothing reads a
+  // copy in Web Storage, whose files other users may be able to read.
+  if (!hasHostBridge()) {
+    localStorage.setItem("tvn_token", token);
+    return;
+  }
   try {
     const { authStoreDesktop, hydrate } = await import("./auth_store_desktop.js");
     await hydrate();

@@ -172,6 +172,8 @@ describe("sign in", () => {
     assert.deepEqual(loaded, ["/"]);
     const session = JSON.parse(readFileSync(join(hostDouble.dir, "auth.json"), "utf8"));
     assert.deepEqual(session, { tvn_refresh_token: "r1", tvn_keypair: "k", tvn_token: token });
+    assert.equal(localStorage.getItem("tvn_token"), null, "no copy outside the session file");
+    assert.equal(localStorage.getItem("tvn_user"), '{"id":3}');
   });
 
   test("on the desktop a response without refresh token keeps the stored one", async () => {

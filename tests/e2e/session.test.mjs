@@ -1,6 +1,7 @@
 // Signing in and staying signed in, with the real program and the real
 // sandbox proxy (started here on a port of its own and chosen through Web
 // Storage "tvn_base_url", which the program keeps across launches).
+// Assertions on tokens compare without printing them.
 import assert from "node:assert/strict";
 import { chmodSync, statSync, writeFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
@@ -129,8 +130,8 @@ describe("sign-in and session", { skip: sandboxMissing }, () => {
     assert.equal(modeOfSession(), 0o600);
     const user = await session().execute("return JSON.parse(localStorage.getItem('tvn_user'));");
     assert.notEqual(user.id, undefined);
-    const copy = await session().execute("return localStorage.getItem('tvn_token');");
-    assert.equal(copy, null, "the access token stays in the owner-only file");
+    const copied = await session().execute("return localStorage.getItem('tvn_token') !== null;");
+    assert.equal(copied, false, "the access token stays in the owner-only file");
   });
 
   test("a relaunch needs no sign-in and no renewal", async () => {
@@ -138,7 +139,7 @@ describe("sign-in and session", { skip: sandboxMissing }, () => {
     await app.restart();
     await inTheProgram();
     assert.equal(sandbox.requests("/api/auth/refresh"), 0);
-    assert.deepEqual(readSession(), before);
+    assert.ok(JSON.stringify(readSession()) === JSON.stringify(before), "the session is unchanged");
   });
 
   test("an expired access token is renewed silently at launch", async () => {
@@ -150,7 +151,7 @@ describe("sign-in and session", { skip: sandboxMissing }, () => {
     await inTheProgram();
     assert.equal(sandbox.requests("/api/auth/refresh"), 1);
     const renewed = readSession();
-    assert.notEqual(renewed.tvn_refresh_token, refreshToken, "the refresh token rotated");
+    assert.ok(renewed.tvn_refresh_token !== refreshToken, "the refresh token rotated");
     const { exp } = JSON.parse(Buffer.from(renewed.tvn_token.split(".")[1], "base64url"));
     assert.ok(exp * 1000 > Date.now());
     assert.equal(modeOfSession(), 0o600, "the rewrite is owner-only again");
@@ -168,6 +169,10 @@ describe("sign-in and session", { skip: sandboxMissing }, () => {
 
     await app.restart();
     await onSignInPage();
-    assert.deepEqual(readSession(), { tvn_token: "", tvn_refresh_token: "" });
+    const cleared = readSession();
+    assert.ok(
+      cleared.tvn_token === "" && cleared.tvn_refresh_token === "",
+      "both tokens are cleared",
+    );
   });
 });

@@ -1,16 +1,34 @@
-// Interim session check for boot; the full silent restore replaces this module.
-import { hydrate } from "./auth_store_desktop.js";
+// The session gate of the main window: is the stored access token still good,
+// and if not, renew it quietly with the stored refresh token.
+import { authStoreDesktop, hydrate } from "./auth_store_desktop.js";
+import { decodeJwtClaims, userRecordOf } from "./jwt_claims.js";
+import { createAuth } from "./tollvane-client/src/auth.js";
+import { getProxyBaseUrl } from "./tvn/proxy-client.js";
 
 export function isTokenValid(jwt) {
-  try {
-    const part = jwt.split(".")[1].replace(/-/g, "+").replace(/_/g, "/");
-    const { exp } = JSON.parse(atob(part.padEnd(Math.ceil(part.length / 4) * 4, "=")));
-    return typeof exp === "number" && exp * 1000 > Date.now();
-  } catch {
-    return false;
-  }
+  if (typeof jwt !== "string" || jwt === "") return false;
+  const exp = decodeJwtClaims(jwt)?.exp;
+  return typeof exp === "number" && exp * 1000 > Date.now();
 }
 
+// Completes in every case. Afterwards the session file holds a valid access
+// token if the refresh token still allowed one.
 export async function restoreDesktopSession() {
-  await hydrate();
+  try {
+    await hydrate();
+    if (isTokenValid(authStoreDesktop.getItem("tvn_token"))) return;
+
+    let pair = null;
+    try {
+      pair = await createAuth(getProxyBaseUrl(), authStoreDesktop).refresh();
+    } catch (error) {
+      console.warn("[application] silent session restore failed:", error?.message ?? error);
+    }
+    if (!pair) return;
+
+    const user = userRecordOf(pair.token);
+    if (user !== null) localStorage.setItem("tvn_user", user);
+  } catch (error) {
+    console.warn("[application] silent session restore failed:", error?.message ?? error);
+  }
 }

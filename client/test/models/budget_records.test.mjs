@@ -8,7 +8,8 @@ import { CategoryGroup } from "../../public/js/mvc/models/category_group.js";
 beforeEach(emptyDatabase);
 
 async function category(attrs = {}) {
-  const budgetId = attrs.budget_id ?? (await insert("budgets", { user_id: 1, month: "2024-03-01" }));
+  const budgetId =
+    attrs.budget_id ?? (await insert("budgets", { user_id: 1, month: "2024-03-01" }));
   const groupId = attrs.category_group_id ?? (await insert("category_groups", { name: "Food" }));
   return insert("budget_categories", {
     budget_id: budgetId,
@@ -34,10 +35,7 @@ test("findOrCreateForMonth reuses any user's row and creates day 01 rows lazily"
   assert.equal((await Budget.findOrCreateForMonth("2024-03", 1)).id, other);
 
   const created = await Budget.findOrCreateForMonth("2024-06", 3);
-  assert.deepEqual(
-    [created.month, created.user_id, created.total_income],
-    ["2024-06-01", 3, 0],
-  );
+  assert.deepEqual([created.month, created.user_id, created.total_income], ["2024-06-01", 3, 0]);
   assert.equal((await Budget.findOrCreateForMonth("2024-06", 3)).id, created.id);
   assert.equal((await dbExec("SELECT COUNT(*) AS n FROM budgets"))[0].n, 2);
 });
@@ -55,8 +53,12 @@ test("spent adds direct spending, refunds and split rows but not income", async 
 
 test("spent skips soft-deleted direct rows but keeps the splits of deleted transactions", async () => {
   const id = await category();
-  const empty = await category({ name: "Nothing" });
-  await insertTransaction({ budget_category_id: id, amount: 40, deleted_at: "2024-03-20T00:00:00.000Z" });
+  const empty = await category({ budget_id: 1, name: "Nothing" });
+  await insertTransaction({
+    budget_category_id: id,
+    amount: 40,
+    deleted_at: "2024-03-20T00:00:00.000Z",
+  });
   const gone = await insertTransaction({ amount: 25, deleted_at: "2024-03-20T00:00:00.000Z" });
   await insert("transaction_splits", { transaction_id: gone, budget_category_id: id, amount: 25 });
   await insertTransaction({ budget_category_id: id, amount: 5, untracked: 1, pending: 1 });
@@ -134,8 +136,19 @@ test("copyFromBudget copies name, emoji, plan and group, adding to what is there
   const to = await insert("budgets", { user_id: 1, month: "2024-03-01" });
   const empty = await insert("budgets", { user_id: 1, month: "2024-01-01" });
   const group = await insert("category_groups", { name: "Home" });
-  await category({ budget_id: from, category_group_id: group, name: "Rent", emoji: "🏠", planned_amount: 900 });
-  await category({ budget_id: from, category_group_id: group, name: "Power", planned_amount: 60.5 });
+  await category({
+    budget_id: from,
+    category_group_id: group,
+    name: "Rent",
+    emoji: "🏠",
+    planned_amount: 900,
+  });
+  await category({
+    budget_id: from,
+    category_group_id: group,
+    name: "Power",
+    planned_amount: 60.5,
+  });
 
   await BudgetCategory.copyFromBudget(empty, to);
   assert.equal((await BudgetCategory.forBudget(to)).length, 0);
@@ -172,5 +185,8 @@ test("a category of a deleted group leaves forBudget but stays in all", async ()
   await category({ budget_id: budget, category_group_id: group, name: "Kept" });
   await CategoryGroup.destroy(group);
   assert.deepEqual(await BudgetCategory.forBudget(budget), []);
-  assert.deepEqual((await BudgetCategory.all()).map((c) => c.name), ["Kept"]);
+  assert.deepEqual(
+    (await BudgetCategory.all()).map((c) => c.name),
+    ["Kept"],
+  );
 });

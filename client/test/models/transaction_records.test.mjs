@@ -24,7 +24,11 @@ test("income of a month runs from its first day to the next month's first day", 
     const id = await insertTransaction({ date, is_income: 1, amount: -100 });
     await insertTransaction({ date, is_income: 1, amount: -5, deleted_at: DELETED });
     await insertTransaction({ date, amount: -5 });
-    assert.deepEqual(ids(await Transaction.incomeForMonth(month)), expected ? [id] : [], `${month} ${date}`);
+    assert.deepEqual(
+      ids(await Transaction.incomeForMonth(month)),
+      expected ? [id] : [],
+      `${month} ${date}`,
+    );
   }
 });
 
@@ -49,7 +53,11 @@ test("unassigned means live, no category, not income and not a transfer; splits 
   const category = 5;
   const open = await insertTransaction({ date: "2024-03-03" });
   const split = await insertTransaction({ date: "2024-03-02" });
-  await insert("transaction_splits", { transaction_id: split, budget_category_id: category, amount: 10 });
+  await insert("transaction_splits", {
+    transaction_id: split,
+    budget_category_id: category,
+    amount: 10,
+  });
   await insertTransaction({ budget_category_id: category });
   await insertTransaction({ is_income: 1 });
   await insertTransaction({ untracked: 1 });
@@ -66,10 +74,22 @@ test("a category's transactions list each live row once, direct or split", async
   const category = 8;
   const direct = await insertTransaction({ budget_category_id: category, date: "2024-03-01" });
   const both = await insertTransaction({ budget_category_id: category, date: "2024-03-02" });
-  await insert("transaction_splits", { transaction_id: both, budget_category_id: category, amount: 4 });
+  await insert("transaction_splits", {
+    transaction_id: both,
+    budget_category_id: category,
+    amount: 4,
+  });
   const twice = await insertTransaction({ date: "2024-03-03" });
-  await insert("transaction_splits", { transaction_id: twice, budget_category_id: category, amount: 3 });
-  await insert("transaction_splits", { transaction_id: twice, budget_category_id: category, amount: 7 });
+  await insert("transaction_splits", {
+    transaction_id: twice,
+    budget_category_id: category,
+    amount: 3,
+  });
+  await insert("transaction_splits", {
+    transaction_id: twice,
+    budget_category_id: category,
+    amount: 7,
+  });
   await insert("transaction_splits", { transaction_id: twice, budget_category_id: 9, amount: 1 });
   await insertTransaction({ budget_category_id: category, deleted_at: DELETED });
   await insertTransaction({ budget_category_id: 9 });
@@ -80,12 +100,34 @@ test("a category's transactions list each live row once, direct or split", async
 });
 
 test("the list filters by month, account, LIKE text and unassigned state, with the account name", async () => {
-  const checking = await insert("accounts", { plaid_item_id: 1, plaid_account_id: "a1", name: "Checking" });
+  const checking = await insert("accounts", {
+    plaid_item_id: 1,
+    plaid_account_id: "a1",
+    name: "Checking",
+  });
   const rows = {
-    coffee: await insertTransaction({ name: "COFFEE SHOP", date: "2024-12-01", account_id: checking }),
-    merchant: await insertTransaction({ name: "POS 1", merchant_name: "Coffee Co", date: "2024-12-31", account_id: 99 }),
-    abc: await insertTransaction({ name: "abc", date: "2025-01-01", budget_category_id: 3, account_id: 99 }),
-    percent: await insertTransaction({ name: "100% juice", date: "2024-11-30", account_id: checking }),
+    coffee: await insertTransaction({
+      name: "COFFEE SHOP",
+      date: "2024-12-01",
+      account_id: checking,
+    }),
+    merchant: await insertTransaction({
+      name: "POS 1",
+      merchant_name: "Coffee Co",
+      date: "2024-12-31",
+      account_id: 99,
+    }),
+    abc: await insertTransaction({
+      name: "abc",
+      date: "2025-01-01",
+      budget_category_id: 3,
+      account_id: 99,
+    }),
+    percent: await insertTransaction({
+      name: "100% juice",
+      date: "2024-11-30",
+      account_id: checking,
+    }),
   };
   await insertTransaction({ name: "COFFEE SHOP", date: "2024-12-05", deleted_at: DELETED });
   const cases = [
@@ -105,7 +147,11 @@ test("the list filters by month, account, LIKE text and unassigned state, with t
   for (const [filters, expected] of cases) {
     const { sql, countSql, bind } = Transaction.listQuery(filters);
     const listed = await dbExec(sql, bind);
-    assert.deepEqual(listed.map((r) => names[r.id]), expected, JSON.stringify(filters));
+    assert.deepEqual(
+      listed.map((r) => names[r.id]),
+      expected,
+      JSON.stringify(filters),
+    );
     assert.equal((await dbExec(countSql, bind))[0].n, expected.length, JSON.stringify(filters));
   }
   const { sql, bind } = Transaction.listQuery({});
@@ -118,7 +164,13 @@ test("upsert by bank id keeps user-owned fields and returns null for deleted row
   const bankFields = { account_id: 2, amount: 12.5, date: "2024-03-04", name: "SHOP", pending: 0 };
   const created = await Transaction.upsertByPlaidId("tx-1", { ...bankFields, pending: 1 });
   assert.deepEqual(
-    [created.plaid_transaction_id, created.is_income, created.untracked, created.budget_category_id, created.pending],
+    [
+      created.plaid_transaction_id,
+      created.is_income,
+      created.untracked,
+      created.budget_category_id,
+      created.pending,
+    ],
     ["tx-1", 0, 0, null, 1],
   );
 
@@ -130,7 +182,15 @@ test("upsert by bank id keeps user-owned fields and returns null for deleted row
   const again = await Transaction.upsertByPlaidId("tx-1", bankFields);
   assert.equal(again.id, created.id);
   assert.deepEqual(
-    [again.date, again.original_date, again.budget_category_id, again.is_income, again.untracked, again.notes, again.pending],
+    [
+      again.date,
+      again.original_date,
+      again.budget_category_id,
+      again.is_income,
+      again.untracked,
+      again.notes,
+      again.pending,
+    ],
     ["2024-03-04", "2024-03-04", 4, 1, 1, "n", 0],
   );
 
@@ -155,7 +215,11 @@ test("moving a date remembers the date from before the first move", async () => 
 
 test("de-duplication keeps the lowest live bank row of each natural key", async () => {
   const key = { account_id: 1, date: "2024-03-05", amount: 9.99, name: "SHOP" };
-  const deletedFirst = await insertTransaction({ ...key, plaid_transaction_id: "d", deleted_at: DELETED });
+  const deletedFirst = await insertTransaction({
+    ...key,
+    plaid_transaction_id: "d",
+    deleted_at: DELETED,
+  });
   const keep = await insertTransaction({ ...key, plaid_transaction_id: "a" });
   const dup1 = await insertTransaction({ ...key, plaid_transaction_id: "b" });
   const dup2 = await insertTransaction({ ...key, plaid_transaction_id: "c" });
@@ -163,7 +227,11 @@ test("de-duplication keeps the lowest live bank row of each natural key", async 
   const cent = await insertTransaction({ ...key, amount: 10.0, plaid_transaction_id: "e" });
   const noName1 = await insertTransaction({ ...key, name: null, plaid_transaction_id: "f" });
   const noName2 = await insertTransaction({ ...key, name: null, plaid_transaction_id: "g" });
-  const otherAccount = await insertTransaction({ ...key, account_id: 2, plaid_transaction_id: "h" });
+  const otherAccount = await insertTransaction({
+    ...key,
+    account_id: 2,
+    plaid_transaction_id: "h",
+  });
 
   await Transaction.deduplicateByNaturalKey();
   const left = (await dbExec("SELECT id FROM transactions ORDER BY id")).map((r) => r.id);
@@ -179,14 +247,25 @@ test("a split save replaces the splits and clears the category as one unit", asy
     { budget_category_id: 2, amount: 66.67 },
   ];
   await insert("budget_categories", { id: 1, budget_id: 1, category_group_id: 1, name: "A" });
-  await insert("budget_categories", { id: 2, budget_id: 1, category_group_id: 1, name: "B", emoji: "🅱" });
+  await insert("budget_categories", {
+    id: 2,
+    budget_id: 1,
+    category_group_id: 1,
+    name: "B",
+    emoji: "🅱",
+  });
 
   await assert.rejects(() =>
-    TransactionSplit.replaceForTransaction(id, [...shares, { budget_category_id: null, amount: 1 }]),
+    TransactionSplit.replaceForTransaction(id, [
+      ...shares,
+      { budget_category_id: null, amount: 1 },
+    ]),
   );
   assert.equal((await row("transactions", id)).budget_category_id, 3);
   assert.deepEqual(
-    (await dbExec("SELECT budget_category_id, amount FROM transaction_splits")).map((r) => r.amount),
+    (await dbExec("SELECT budget_category_id, amount FROM transaction_splits")).map(
+      (r) => r.amount,
+    ),
     [100],
   );
 
@@ -203,11 +282,19 @@ test("a split save replaces the splits and clears the category as one unit", asy
 });
 
 test("merchant rules match a lower-cased substring, first by id, skipping empty patterns", async () => {
-  const cafe = await insert("budget_categories", { budget_id: 1, category_group_id: 1, name: "Cafe" });
+  const cafe = await insert("budget_categories", {
+    budget_id: 1,
+    category_group_id: 1,
+    name: "Cafe",
+  });
   await insert("merchant_rules", { user_id: 1, budget_category_id: 999, pattern: "star" });
   await insert("merchant_rules", { user_id: 1, budget_category_id: cafe, pattern: "" });
   await insert("merchant_rules", { user_id: 1, budget_category_id: cafe, pattern: null });
-  const rule = await insert("merchant_rules", { user_id: 1, budget_category_id: cafe, pattern: "starbucks" });
+  const rule = await insert("merchant_rules", {
+    user_id: 1,
+    budget_category_id: cafe,
+    pattern: "starbucks",
+  });
   await insert("merchant_rules", { user_id: 1, budget_category_id: cafe, pattern: "STAR" });
 
   const match = await MerchantRule.matchForTransaction("STARBUCKS #123");

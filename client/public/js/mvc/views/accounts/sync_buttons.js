@@ -1,0 +1,22 @@
+import { escape } from "../shared/_helpers.js";
+
+const SECONDARY_BTN =
+  "inline-block border-2 border-black bg-white px-3 py-1.5 text-sm font-bold hover:bg-yellow-400 disabled:opacity-50";
+
+// The bank-sync buttons for the syncable connections, or nothing when there
+// are none. `buttons` are [label, action] pairs of the "plaid-sync" behaviour.
+export function syncButtons(syncable, buttons) {
+  if (!syncable.length) return "";
+  const items = syncable.map((p) => ({
+    proxy_external_id: p.proxy_external_id,
+    cursor: p.cursor ?? null,
+  }));
+  const html = buttons
+    .map(
+      ([label, action]) =>
+        `<button type="button" class="${SECONDARY_BTN}" data-action="click->plaid-sync#${action}">${label}</button>`,
+    )
+    .join("");
+  return `<div class="inline-flex gap-2" data-controller="plaid-sync"
+    data-plaid-sync-items-value="${escape(JSON.stringify(items))}">${html}</div>`;
+}

@@ -1,11 +1,11 @@
 import { Controller } from "@hotwired/stimulus";
 import { Transaction } from "../mvc/models/transaction.js";
 import { navigate } from "../router.js";
+import { ApplicationController } from "../mvc/controllers/application_controller.js";
 import { editDateModal } from "../mvc/views/transactions/edit_date_modal.js";
 
 function closeModal() {
-  const slot = document.getElementById("modal");
-  if (slot) slot.innerHTML = "";
+  document.getElementById("modal")?.replaceChildren();
 }
 
 // The "✎" of a transaction: a dialog that moves its date.
@@ -13,17 +13,12 @@ export default class extends Controller {
   static values = { id: Number, date: String, originalDate: String };
 
   open() {
-    const slot = document.getElementById("modal");
-    slot.innerHTML = editDateModal({ date: this.dateValue, originalDate: this.originalDateValue });
-    const backdrop = slot.firstElementChild;
-    backdrop?.addEventListener("click", (event) => {
-      if (event.target === backdrop) closeModal();
-    });
-    for (const el of slot.querySelectorAll("[data-close-modal]")) {
-      el.addEventListener("click", closeModal);
-    }
-    slot
-      .querySelector("#edit-date-submit")
+    // The page's dialog slot closes on its backdrop and close controls.
+    new ApplicationController().renderModal(
+      editDateModal({ date: this.dateValue, originalDate: this.originalDateValue }),
+    );
+    document
+      .getElementById("edit-date-submit")
       ?.addEventListener("click", (event) => this.#move(event.currentTarget));
   }
 

@@ -9,14 +9,12 @@ import {
 } from "../layouts/application.js";
 import { escape, formatCurrency } from "../shared/_helpers.js";
 import { syncButtons } from "./sync_buttons.js";
+import { linkButton } from "../shared/link_button.js";
 
-const PRIMARY_BTN =
-  "inline-block border-2 border-black bg-yellow-400 px-3 py-1.5 text-sm font-bold hover:bg-black hover:text-yellow-400";
 const DISCONNECT_BTN =
   "border-2 border-red-600 bg-white px-2 py-0.5 text-xs font-bold text-red-600 hover:bg-red-600 hover:text-white";
 
-const connectLink = () =>
-  `<a href="/banks/link" data-navigate="/banks/link" class="${PRIMARY_BTN}">Connect a Bank</a>`;
+const connectLink = () => linkButton("/banks/link", "Connect a Bank", { primary: true });
 
 function accountRow(a) {
   const current = a.current_balance ?? 0;

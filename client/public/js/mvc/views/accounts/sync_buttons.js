@@ -1,7 +1,5 @@
 import { escape } from "../shared/_helpers.js";
-
-const SECONDARY_BTN =
-  "inline-block border-2 border-black bg-white px-3 py-1.5 text-sm font-bold hover:bg-yellow-400 disabled:opacity-50";
+import { BUTTON_SECONDARY } from "../shared/link_button.js";
 
 // The bank-sync buttons for the syncable connections, or nothing when there
 // are none. `buttons` are [label, action] pairs of the "plaid-sync" behaviour.
@@ -14,7 +12,7 @@ export function syncButtons(syncable, buttons) {
   const html = buttons
     .map(
       ([label, action]) =>
-        `<button type="button" class="${SECONDARY_BTN}" data-action="click->plaid-sync#${action}">${label}</button>`,
+        `<button type="button" class="${BUTTON_SECONDARY}" data-action="click->plaid-sync#${action}">${label}</button>`,
     )
     .join("");
   return `<div class="inline-flex gap-2" data-controller="plaid-sync"

@@ -1,14 +1,12 @@
 import { pageHeader, formCard, formActions, card } from "../layouts/application.js";
 import { escape } from "../shared/_helpers.js";
 import { categoryFields } from "./form_fields.js";
-
-const SECONDARY_BTN =
-  "inline-block border-2 border-black bg-white px-3 py-1.5 text-sm font-bold hover:bg-yellow-400";
+import { linkButton } from "../shared/link_button.js";
 
 // `cancelPath` is where "Cancel" leads; saving and deleting go to `backPath`.
 export function edit({ category, groups, backPath, cancelPath }) {
   const title = `Edit: ${escape(category.emoji ?? "")} ${escape(category.name)}`;
-  const cancel = `<a href="${cancelPath}" data-navigate="${cancelPath}" class="${SECONDARY_BTN}">Cancel</a>`;
+  const cancel = linkButton(cancelPath, "Cancel");
   const form = `<form id="edit-category-form" class="flex flex-col gap-4">
     ${categoryFields({
       emoji: category.emoji,
@@ -31,6 +29,6 @@ export function missingCategory(id) {
   return (
     pageHeader("Category not found") +
     card(`<p>There is no budget category with the id ${escape(id)}. It may have been deleted.</p>
-      <p class="mt-4"><a href="/budgets" data-navigate="/budgets" class="${SECONDARY_BTN}">← Budget</a></p>`)
+      <p class="mt-4">${linkButton("/budgets", "← Budget")}</p>`)
   );
 }

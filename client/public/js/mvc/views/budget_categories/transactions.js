@@ -1,9 +1,7 @@
 import { pageHeader, card, scrollSentinel } from "../layouts/application.js";
 import { escape, formatCurrency } from "../shared/_helpers.js";
 import { transactionRow } from "./transaction_row.js";
-
-const SECONDARY_BTN =
-  "inline-block border-2 border-black bg-white px-3 py-1.5 text-sm font-bold hover:bg-yellow-400";
+import { linkButton } from "../shared/link_button.js";
 
 // A category's transactions, 30 at a time.
 export function transactions({ category, month, rows, spent, pager }) {
@@ -21,9 +19,7 @@ export function transactions({ category, month, rows, spent, pager }) {
       : `<p class="py-2 text-sm text-gray-500">No transactions.</p>`
   }</div>`;
   return (
-    pageHeader(
-      title,
-      `<a href="${back}" data-navigate="${back}" class="${SECONDARY_BTN}">← Budget</a>`,
-    ) + card(header + list + (pager.hasMore ? scrollSentinel() : ""))
+    pageHeader(title, linkButton(back, "← Budget")) +
+    card(header + list + (pager.hasMore ? scrollSentinel() : ""))
   );
 }

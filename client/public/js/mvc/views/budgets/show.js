@@ -10,9 +10,8 @@ import {
   iconBtn,
 } from "../layouts/application.js";
 import { escape, formatCurrency, monthLabel, progressBar } from "../shared/_helpers.js";
+import { linkButton } from "../shared/link_button.js";
 
-const SECONDARY_BTN =
-  "inline-block border-2 border-black bg-white px-3 py-1.5 text-sm font-bold hover:bg-yellow-400";
 const SMALL_LINK = "text-xs font-bold text-gray-500 hover:text-black underline";
 
 function link(path, text, cls) {
@@ -122,13 +121,12 @@ export function show({
   const actions = [
     monthNav(`/budgets/${previousMonth}`, monthOptions, `/budgets/${nextMonth}`),
     categories.length === 0
-      ? link(
+      ? linkButton(
           `/budget_categories/copy_from?month=${month}&from_month=${previousMonth}`,
           `Copy from ${escape(monthLabel(previousMonth))}`,
-          SECONDARY_BTN,
         )
       : "",
-    link("/category_groups/new", "+ New Group", SECONDARY_BTN),
+    linkButton("/category_groups/new", "+ New Group"),
   ].join("");
   return (
     pageHeader("Budget", actions) +
@@ -143,6 +141,6 @@ export function notAMonth(text, suggestion) {
     pageHeader("Budget") +
     card(`<p class="font-bold">“${escape(text)}” is not a month.</p>
       <p class="mt-2 text-sm text-gray-600">Budget pages are addressed by month as YYYY-MM, for example 2024-05.</p>
-      <p class="mt-4">${link(`/budgets/${suggestion}`, `Open ${escape(monthLabel(suggestion))}`, SECONDARY_BTN)}</p>`)
+      <p class="mt-4">${linkButton(`/budgets/${suggestion}`, `Open ${escape(monthLabel(suggestion))}`)}</p>`)
   );
 }

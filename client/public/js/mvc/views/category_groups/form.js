@@ -1,8 +1,7 @@
 import { modal, pageHeader, formCard, formActions, card } from "../layouts/application.js";
 import { escape, formField, formInput } from "../shared/_helpers.js";
+import { linkButton } from "../shared/link_button.js";
 
-const SECONDARY_BTN =
-  "inline-block border-2 border-black bg-white px-3 py-1.5 text-sm font-bold hover:bg-yellow-400";
 const PLACEHOLDER = "e.g. Housing, Food, Savings";
 
 function nameField(name) {
@@ -22,7 +21,7 @@ export function form({ group }) {
       `<form id="new-group-form" class="flex flex-col gap-4">${nameField("")}${formActions("Create Group")}</form>`,
     );
   }
-  const cancel = `<a href="/budgets" data-navigate="/budgets" class="${SECONDARY_BTN}">Cancel</a>`;
+  const cancel = linkButton("/budgets", "Cancel");
   const body = `<form id="edit-group-form" class="flex flex-col gap-4">
     ${nameField(group.name)}
     ${formActions("Save", { cancelHref: "/budgets", deleteLabel: "Delete", deleteAttrs: 'id="delete-group-btn"' })}
@@ -36,6 +35,6 @@ export function missingGroup(id) {
   return (
     pageHeader("Group not found") +
     card(`<p>There is no category group with the id ${escape(id)}. It may have been deleted.</p>
-      <p class="mt-4"><a href="/budgets" data-navigate="/budgets" class="${SECONDARY_BTN}">← Budget</a></p>`)
+      <p class="mt-4">${linkButton("/budgets", "← Budget")}</p>`)
   );
 }

@@ -1,9 +1,8 @@
 import { modal } from "../layouts/application.js";
 import { escape, formatCurrency } from "../shared/_helpers.js";
+import { BUTTON_PRIMARY } from "../shared/link_button.js";
 
 const FIELD = "border-2 border-black bg-white px-2 py-1 text-sm";
-const PRIMARY_BTN =
-  "border-2 border-black bg-yellow-400 px-4 py-2 text-sm font-bold hover:bg-black hover:text-yellow-400 disabled:opacity-40 disabled:cursor-not-allowed";
 const SMALL_BTN = "border-2 border-black bg-white px-2 py-1 text-sm font-bold hover:bg-yellow-400";
 
 function splitRow(row, categories) {
@@ -33,9 +32,10 @@ export function newSplit({ transaction, total, categories, rows, error }) {
       <button type="button" class="${SMALL_BTN}" data-action="click->split-form#addRow">+ Add row</button>
       <span class="text-sm font-bold" data-split-form-target="remaining"></span>
     </div>
-    <div><button type="submit" class="${PRIMARY_BTN}" data-split-form-target="submit" disabled>Save Splits</button></div>
+    <div><button type="submit" class="${BUTTON_PRIMARY}" data-split-form-target="submit" disabled>Save Splits</button></div>
   </form>`;
-  const title = escape(transaction.merchant_name || transaction.name || "");
+  // The kit escapes the subtitle.
+  const title = transaction.merchant_name || transaction.name || "";
   return modal("Split Transaction", body, {
     size: "lg",
     subtitle: `${title} · ${formatCurrency(total)}`,

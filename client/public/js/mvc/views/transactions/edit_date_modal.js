@@ -1,8 +1,6 @@
 import { modal } from "../layouts/application.js";
 import { escape, formatDate } from "../shared/_helpers.js";
-
-const PRIMARY_BTN =
-  "border-2 border-black bg-yellow-400 px-4 py-2 text-sm font-bold hover:bg-black hover:text-yellow-400 disabled:opacity-50";
+import { BUTTON_PRIMARY } from "../shared/link_button.js";
 
 export function editDateModal({ date, originalDate }) {
   const body = `<div class="flex flex-col gap-4">
@@ -14,7 +12,7 @@ export function editDateModal({ date, originalDate }) {
     <label class="flex flex-col gap-1 text-xs font-bold uppercase">To
       <input type="date" id="edit-date-input" value="${escape(date)}" class="border-2 border-black px-2 py-1 text-sm">
     </label>
-    <div><button type="button" id="edit-date-submit" class="${PRIMARY_BTN}">Move</button></div>
+    <div><button type="button" id="edit-date-submit" class="${BUTTON_PRIMARY}">Move</button></div>
   </div>`;
   return modal("Move Transaction Date", body);
 }

@@ -2,11 +2,8 @@ import { pageHeader, card, badgeLink, scrollSentinel } from "../layouts/applicat
 import { escape } from "../shared/_helpers.js";
 import { transactionCard } from "./transaction_card.js";
 import { syncButtons } from "../accounts/sync_buttons.js";
+import { linkButton } from "../shared/link_button.js";
 
-const SECONDARY_BTN =
-  "inline-block border-2 border-black bg-white px-3 py-1.5 text-sm font-bold hover:bg-yellow-400";
-const PRIMARY_BTN =
-  "inline-block border-2 border-black bg-yellow-400 px-3 py-1.5 text-sm font-bold hover:bg-black hover:text-yellow-400";
 const FIELD = "border-2 border-black bg-white px-2 py-1 text-sm";
 const LABEL = "flex flex-col gap-1 text-xs font-bold uppercase";
 
@@ -54,7 +51,7 @@ export function index({ filters, rows, categories, accounts, syncable, unassigne
     unassignedCount > 0
       ? badgeLink(`${unassignedCount} unassigned`, "/transactions/unassigned")
       : "",
-    `<a href="/transactions/new" data-navigate="/transactions/new" class="${PRIMARY_BTN}">+ Add Transaction</a>`,
+    linkButton("/transactions/new", "+ Add Transaction", { primary: true }),
   ].join("");
   return (
     pageHeader("Transactions", actions) +
@@ -65,7 +62,7 @@ export function index({ filters, rows, categories, accounts, syncable, unassigne
 }
 
 export function unassigned({ rows, categories, pager }) {
-  const back = `<a href="/transactions" data-navigate="/transactions" class="${SECONDARY_BTN}">← All Transactions</a>`;
+  const back = linkButton("/transactions", "← All Transactions");
   return (
     pageHeader("Unassigned Transactions", back) +
     countLine(pager) +

@@ -7,9 +7,7 @@ import {
   formTextarea,
   currencyInput,
 } from "../shared/_helpers.js";
-
-const SECONDARY_BTN =
-  "inline-block border-2 border-black bg-white px-3 py-1.5 text-sm font-bold hover:bg-yellow-400";
+import { linkButton } from "../shared/link_button.js";
 
 function options(rows, first) {
   return (
@@ -20,14 +18,17 @@ function options(rows, first) {
 
 // The hand-entry form. `today` is the UTC date, YYYY-MM-DD.
 export function newTransaction({ accounts, categories, today }) {
-  const type = `<div class="flex gap-4">
+  const type = `<fieldset class="mb-4">
+    <legend class="mb-1 text-xs font-black uppercase tracking-widest">Type</legend>
+    <div class="flex gap-4">
     <label class="flex items-center gap-2 font-bold"><input type="radio" name="transaction_type" value="expense" checked
       data-action="change->tx-type#toggle"> Expense</label>
     <label class="flex items-center gap-2 font-bold"><input type="radio" name="transaction_type" value="income"
       data-action="change->tx-type#toggle"> Income</label>
-  </div>`;
+    </div>
+  </fieldset>`;
   const form = `<form id="new-transaction-form" data-controller="tx-type" class="flex flex-col gap-4">
-    ${formField("Type", type)}
+    ${type}
     ${formField("Date", formInput(`type="date" name="date" required value="${escape(today)}"`))}
     ${formField("Description", formInput('name="name" required placeholder="e.g. Coffee, Grocery run"'))}
     ${formField("Amount", currencyInput('name="amount" required placeholder="0.00"'))}
@@ -38,6 +39,6 @@ export function newTransaction({ accounts, categories, today }) {
     ${formField("Notes", formTextarea('name="notes" rows="2" placeholder="Optional note…"'))}
     ${formActions("Add Transaction", { cancelHref: "/transactions" })}
   </form>`;
-  const cancel = `<a href="/transactions" data-navigate="/transactions" class="${SECONDARY_BTN}">Cancel</a>`;
+  const cancel = linkButton("/transactions", "Cancel");
   return pageHeader("Add Transaction", cancel) + formCard(form);
 }

@@ -6,7 +6,13 @@ import { Transaction } from "../models/transaction.js";
 import { currentUserId } from "../models/current_user.js";
 import { Paginator } from "../paginator.js";
 import { startEndlessScroll } from "../endless_scroll.js";
-import { formValues, readAmount, optionalText, optionalId } from "../form_values.js";
+import {
+  focusAutofocus,
+  formValues,
+  readAmount,
+  optionalText,
+  optionalId,
+} from "../form_values.js";
 import { currentMonth } from "../views/shared/_helpers.js";
 import { newCategory } from "../views/budget_categories/new.js";
 import { edit, missingCategory } from "../views/budget_categories/edit.js";
@@ -33,6 +39,7 @@ export class BudgetCategoriesController extends ApplicationController {
       onClose: () => this.navigate(back),
     });
     const form = document.getElementById("new-category-form");
+    focusAutofocus(form);
     form?.addEventListener("submit", async (event) => {
       event.preventDefault();
       await BudgetCategory.create({
@@ -67,6 +74,7 @@ export class BudgetCategoriesController extends ApplicationController {
     this.render(edit({ category, groups, backPath, cancelPath }));
 
     const form = document.getElementById("edit-category-form");
+    focusAutofocus(form);
     form?.addEventListener("submit", async (event) => {
       event.preventDefault();
       await BudgetCategory.update(id, categoryAttributes(form));

@@ -50,11 +50,16 @@ test("a new category takes the group chosen in the form, not the link's", async 
   );
 });
 
-test("copy from a month without a budget creates the target and copies nothing", async () => {
+test("copy from a month without a budget creates the target and copies nothing; a bad month creates nothing", async () => {
   app = await openApp("/budget_categories/copy_from?month=2024-05&from_month=2024-04");
   await budgetPage("/budgets/2024-05");
   assert.deepEqual(await dbExec("SELECT month FROM budgets"), [{ month: "2024-05-01" }]);
   assert.equal((await dbExec("SELECT COUNT(*) AS n FROM budget_categories"))[0].n, 0);
+  app.close();
+
+  app = await openApp("/budget_categories/copy_from?month=2024-5&from_month=2024-04");
+  await app.until(() => /is not a month/.test(text(app.main())));
+  assert.equal((await dbExec("SELECT COUNT(*) AS n FROM budgets"))[0].n, 1);
 });
 
 test("edit pages of rows that are gone say so", async () => {

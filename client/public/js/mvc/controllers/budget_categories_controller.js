@@ -5,6 +5,7 @@ import { CategoryGroup } from "../models/category_group.js";
 import { Transaction } from "../models/transaction.js";
 import { currentUserId } from "../models/current_user.js";
 import { Paginator } from "../paginator.js";
+import { isMonth } from "../month.js";
 import { startEndlessScroll } from "../endless_scroll.js";
 import {
   focusAutofocus,
@@ -52,6 +53,11 @@ export class BudgetCategoriesController extends ApplicationController {
   }
 
   async copyFrom({ month, from_month }) {
+    // The budget page explains a malformed month; nothing is created for it.
+    if (!isMonth(month)) {
+      this.navigate(`/budgets/${month ?? ""}`);
+      return;
+    }
     const userId = currentUserId();
     const [target, source] = await Promise.all([
       Budget.findOrCreateForMonth(month, userId),

@@ -1,0 +1,92 @@
+// The main window past the sign-in gate, with helpers for the budgeting
+// pages: seed rows through the host's SQL service, navigate in-app, wait
+// for elements.
+//
+//   const app = await startSignedIn();
+//   await app.sql("INSERT INTO category_groups (name) VALUES (?)", ["Home"]);
+//   await app.go("/budgets/2024-03");
+//   const tile = await app.waitFor("#income-modal-btn");
+import { copyFileSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { makeDirs, startApp, waitFor } from "./app.mjs";
+
+function base64url(value) {
+  return Buffer.from(JSON.stringify(value)).toString("base64url");
+}
+
+// An access token the client accepts as unexpired (it checks the claim, not
+// the signature; nothing here reaches the proxy).
+export function fakeAccessToken() {
+  const exp = Math.floor(Date.now() / 1000) + 24 * 3600;
+  return `${base64url({ alg: "EdDSA", typ: "JWT" })}.${base64url({ actor_id: 1, exp })}.c2ln`;
+}
+
+// `database`: a database file to start with instead of an empty one.
+export async function startSignedIn({ database } = {}) {
+  const dirs = makeDirs();
+  mkdirSync(dirs.appData, { recursive: true });
+  if (database) copyFileSync(database, join(dirs.appData, "quenfold.db"));
+  writeFileSync(
+    join(dirs.appData, "auth.json"),
+    JSON.stringify({ tvn_token: fakeAccessToken(), tvn_refresh_token: "refresh" }),
+    { mode: 0o600 },
+  );
+  const app = await startApp({ dirs });
+  const { session } = app;
+  await waitFor(() => session.execute("return Boolean(document.getElementById('main-content'))"), {
+    message: "the shell",
+  });
+
+  return Object.assign(app, {
+    // The web process may still write its caches while the program exits;
+    // removal retries instead of failing the test file.
+    async stop() {
+      await app.quit();
+      if (!process.env.QUENFOLD_E2E_KEEP) {
+        rmSync(dirs.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      }
+    },
+    // Runs statements through the host's SQL service, in order.
+    async sql(statement, bind = []) {
+      const r = await app.call(
+        "h.SqlDatabase.load('sqlite:quenfold.db').then((db) => /^\\s*(SELECT|WITH)/i.test(args[0]) ? db.select(args[0], args[1]) : db.execute(args[0], args[1]))",
+        [statement, bind],
+      );
+      if (!r.ok) throw new Error(`${statement}: ${r.error}`);
+      return r.value;
+    },
+    async insert(table, attrs) {
+      const columns = Object.keys(attrs);
+      const r = await app.sql(
+        `INSERT INTO ${table} (${columns.join(", ")}) VALUES (${columns.map(() => "?").join(", ")})`,
+        Object.values(attrs),
+      );
+      return r.lastInsertId;
+    },
+    // An in-app navigation, as a click on a link makes.
+    async go(path) {
+      await session.execute("import('/js/router.js').then((m) => m.navigate(arguments[0]))", [
+        path,
+      ]);
+    },
+    async waitFor(selector, { timeout = 10000 } = {}) {
+      return waitFor(async () => (await session.findAll(selector))[0], {
+        timeout,
+        message: selector,
+      });
+    },
+    async textOf(selector) {
+      return session.text(await app.waitFor(selector));
+    },
+    // Waits until the path is the window's and `selector` is drawn.
+    async at(path, selector) {
+      await waitFor(
+        async () => (await session.execute("return location.pathname + location.search")) === path,
+        {
+          message: `path ${path}`,
+        },
+      );
+      return app.waitFor(selector);
+    },
+  });
+}

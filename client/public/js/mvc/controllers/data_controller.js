@@ -1,0 +1,9 @@
+import { ApplicationController } from "./application_controller.js";
+import { dataShow } from "../views/data/show.js";
+
+// Draws the data page; the "data" behaviour does the export and the import.
+export class DataController extends ApplicationController {
+  async show() {
+    this.render(dataShow());
+  }
+}

@@ -25,7 +25,7 @@ test-unit: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 test-client: deps
-	@node --test --test-concurrency=2 client/test/
+	@tools/client-tests.sh
 
 test-e2e: build
 	@tools/e2e.sh $(BUILD_DIR)

@@ -10,10 +10,8 @@ tools/format.sh --check
 echo "== ctest"
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "$(nproc)" --timeout 300)
 
-if compgen -G "client/test/*.test.mjs" >/dev/null || compgen -G "client/test/**/*.test.mjs" >/dev/null; then
-  echo "== client tests"
-  node --test --test-concurrency=2 client/test/
-fi
+echo "== client tests"
+tools/client-tests.sh
 
 if [[ -x tools/e2e.sh ]]; then
   echo "== end-to-end tests"

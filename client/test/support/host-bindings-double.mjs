@@ -1,0 +1,329 @@
+// Test double of client/public/js/host-bindings.js for Node tests.
+//
+// Same exports as the real module, backed by sql.js and real files in a
+// private temporary directory (the "application-data directory"). Each
+// database file is opened once and kept open across "page loads", as the
+// host's SQL service does; every write is mirrored to the file on disk so
+// that file operations (rename, remove, readFile) see the real bytes.
+//
+// Tests steer it through `hostDouble`:
+//   hostDouble.reset()            fresh directory, no open databases, empty logs
+//   hostDouble.dir                the application-data directory
+//   hostDouble.confirmAnswers     answers dialogConfirm takes in order (default true)
+//   hostDouble.failNext(op, msg)  the next call of op (e.g. "readFile") rejects
+//   hostDouble.calls              [{ op, args }] of every call, in order
+//   hostDouble.database(name)     the open sql.js database behind "sqlite:" + name
+//   hostDouble.deliverOpenUrl(urls), hostDouble.launchDeepLink = url
+//   hostDouble.opened, hostDouble.emitted, hostDouble.windows
+import { createRequire } from "node:module";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import * as fs from "node:fs/promises";
+import { tmpdir } from "node:os";
+import * as path from "node:path";
+
+const require = createRequire(import.meta.url);
+const initSqlJs = require("sql.js");
+const SQL = await initSqlJs();
+
+const VACUUM_INTO = /^\s*VACUUM\s+INTO\s+'((?:[^']|'')*)'\s*;?\s*$/i;
+
+const state = {
+  dir: null,
+  databases: new Map(), // absolute path -> sql.js Database
+  listeners: new Map(), // event name -> Set of handlers
+  openUrlHandlers: [],
+  failures: new Map(), // op -> [messages]
+};
+
+export const hostDouble = {
+  confirmAnswers: [],
+  calls: [],
+  opened: [],
+  emitted: [],
+  windows: [],
+  launchDeepLink: null,
+
+  get dir() {
+    return state.dir;
+  },
+
+  reset({ dirPrefix = "quenfold-test-" } = {}) {
+    for (const db of state.databases.values()) db.close();
+    state.databases.clear();
+    state.listeners.clear();
+    state.openUrlHandlers = [];
+    state.failures.clear();
+    if (state.dir) rmSync(state.dir, { recursive: true, force: true });
+    state.dir = mkdtempSync(path.join(tmpdir(), dirPrefix));
+    this.confirmAnswers = [];
+    this.calls = [];
+    this.opened = [];
+    this.emitted = [];
+    this.windows = [];
+    this.launchDeepLink = null;
+    return state.dir;
+  },
+
+  failNext(op, message) {
+    if (!state.failures.has(op)) state.failures.set(op, []);
+    state.failures.get(op).push(message);
+  },
+
+  database(name = "quenfold.db") {
+    return state.databases.get(path.join(state.dir, name)) ?? null;
+  },
+
+  deliverOpenUrl(urls) {
+    for (const handler of state.openUrlHandlers) handler(urls);
+  },
+};
+
+hostDouble.reset();
+process.on("exit", () => {
+  if (state.dir) rmSync(state.dir, { recursive: true, force: true });
+});
+
+function enter(op, args) {
+  hostDouble.calls.push({ op, args });
+  const queued = state.failures.get(op);
+  if (queued?.length) throw new Error(`${op}: ${queued.shift()}`);
+}
+
+function databasePath(url) {
+  if (typeof url !== "string" || !url.startsWith("sqlite:")) {
+    throw new Error(`sql.load: unsupported database URL ${url}`);
+  }
+  return path.join(state.dir, url.slice("sqlite:".length));
+}
+
+function rowsOf(db, sql, bind) {
+  const stmt = db.prepare(sql);
+  try {
+    stmt.bind(bind ?? []);
+    const rows = [];
+    while (stmt.step()) rows.push(stmt.getAsObject());
+    return rows;
+  } finally {
+    stmt.free();
+  }
+}
+
+function lastInsertRowid(db) {
+  return db.exec("SELECT last_insert_rowid()")[0].values[0][0];
+}
+
+class Handle {
+  #file;
+  constructor(file) {
+    this.#file = file;
+  }
+
+  get #db() {
+    const db = state.databases.get(this.#file);
+    if (!db) throw new Error("sql: database is closed");
+    return db;
+  }
+
+  async select(sql, bind = []) {
+    enter("select", [sql, bind]);
+    try {
+      return rowsOf(this.#db, sql, bind);
+    } catch (e) {
+      throw new Error(`sql.select: ${e.message}`);
+    }
+  }
+
+  async execute(sql, bind = []) {
+    enter("execute", [sql, bind]);
+    try {
+      const result = this.#executeOne(sql, bind);
+      await this.#persist();
+      return result;
+    } catch (e) {
+      throw new Error(`sql.execute: ${e.message}`);
+    }
+  }
+
+  async executeBatch(statements) {
+    enter("executeBatch", [statements]);
+    const db = this.#db;
+    db.run("BEGIN");
+    try {
+      const results = statements.map(({ sql, bind }) => this.#executeOne(sql, bind ?? []));
+      db.run("COMMIT");
+      await this.#persist();
+      return results;
+    } catch (e) {
+      db.run("ROLLBACK");
+      throw new Error(`sql.executeBatch: ${e.message}`);
+    }
+  }
+
+  #executeOne(sql, bind) {
+    const db = this.#db;
+    const vacuum = VACUUM_INTO.exec(sql);
+    if (vacuum) {
+      // sql.js cannot write outside its in-memory file system; a backup of
+      // the connection gives the same consistent snapshot.
+      const target = vacuum[1].replaceAll("''", "'");
+      if (existsSync(target)) throw new Error(`output file already exists`);
+      writeFileSync(target, db.export());
+      return { rowsAffected: 0, lastInsertId: lastInsertRowid(db) };
+    }
+    db.run(sql, bind);
+    return { rowsAffected: db.getRowsModified(), lastInsertId: lastInsertRowid(db) };
+  }
+
+  async #persist() {
+    const db = state.databases.get(this.#file);
+    if (db) await fs.writeFile(this.#file, db.export());
+  }
+
+  async close() {
+    enter("close", []);
+    for (const [file, db] of state.databases) {
+      await fs.writeFile(file, db.export()).catch(() => {});
+      db.close();
+    }
+    state.databases.clear();
+  }
+}
+
+export class SqlDatabase {
+  static async load(url) {
+    enter("sql.load", [url]);
+    const file = databasePath(url);
+    if (!state.databases.has(file)) {
+      await fs.mkdir(path.dirname(file), { recursive: true });
+      const bytes = existsSync(file) ? await fs.readFile(file) : null;
+      if (!bytes) await fs.writeFile(file, new Uint8Array());
+      state.databases.set(file, new SQL.Database(bytes?.length ? bytes : undefined));
+    }
+    return new Handle(file);
+  }
+
+  static async get(url) {
+    enter("sql.get", [url]);
+    return new Handle(databasePath(url));
+  }
+}
+
+export async function appDataDir() {
+  enter("appDataDir", []);
+  return state.dir;
+}
+
+export async function join(...parts) {
+  enter("join", parts);
+  return path.join(...parts);
+}
+
+export async function exists(p) {
+  enter("exists", [p]);
+  return existsSync(p);
+}
+
+export async function readFile(p) {
+  enter("readFile", [p]);
+  return new Uint8Array(await fs.readFile(p));
+}
+
+export async function writeFile(p, bytes) {
+  enter("writeFile", [p, bytes]);
+  await fs.writeFile(p, bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : bytes);
+}
+
+export async function mkdir(p, options = {}) {
+  enter("mkdir", [p, options]);
+  await fs.mkdir(p, { recursive: Boolean(options.recursive) });
+}
+
+export async function remove(p) {
+  enter("remove", [p]);
+  await fs.rm(p);
+}
+
+export async function rename(from, to) {
+  enter("rename", [from, to]);
+  await fs.rename(from, to);
+}
+
+export async function dialogConfirm(message, options = {}) {
+  enter("dialogConfirm", [message, options]);
+  return hostDouble.confirmAnswers.length ? Boolean(hostDouble.confirmAnswers.shift()) : true;
+}
+
+export async function shellOpen(url) {
+  enter("shellOpen", [url]);
+  if (!/^((mailto:\w+)|(tel:\w+)|(https?:\/\/\w+)).+/.test(url)) {
+    throw new Error(`shell.open: refused URL ${url}`);
+  }
+  hostDouble.opened.push(url);
+}
+
+export async function getCurrentDeepLinkUrls() {
+  enter("getCurrentDeepLinkUrls", []);
+  const url = hostDouble.launchDeepLink;
+  hostDouble.launchDeepLink = null;
+  return url ? [url] : null;
+}
+
+export async function onOpenUrl(handler) {
+  enter("onOpenUrl", [handler]);
+  state.openUrlHandlers.push(handler);
+  return () => {
+    state.openUrlHandlers = state.openUrlHandlers.filter((h) => h !== handler);
+  };
+}
+
+export async function listen(event, handler) {
+  enter("listen", [event, handler]);
+  if (!state.listeners.has(event)) state.listeners.set(event, new Set());
+  state.listeners.get(event).add(handler);
+  return () => state.listeners.get(event)?.delete(handler);
+}
+
+export async function emit(event, payload) {
+  enter("emit", [event, payload]);
+  hostDouble.emitted.push({ event, payload });
+  for (const handler of [...(state.listeners.get(event) ?? [])]) handler({ event, payload });
+}
+
+export async function emitTo(target, event, payload) {
+  enter("emitTo", [target, event, payload]);
+  hostDouble.emitted.push({ target, event, payload });
+  for (const handler of [...(state.listeners.get(event) ?? [])]) handler({ event, payload });
+}
+
+export class WebviewWindow {
+  constructor(label, options = {}) {
+    enter("WebviewWindow", [label, options]);
+    this.label = label;
+    this.options = options;
+    this.closed = false;
+    this.handlers = new Map();
+    hostDouble.windows.push(this);
+  }
+
+  async once(event, handler) {
+    this.handlers.set(event, handler);
+    return () => this.handlers.delete(event);
+  }
+
+  async close() {
+    this.closed = true;
+  }
+}
+
+const currentWindow = {
+  label: "main",
+  closed: false,
+  async close() {
+    enter("window.close", []);
+    this.closed = true;
+  },
+};
+
+export function getCurrentWebviewWindow() {
+  return currentWindow;
+}

@@ -1,0 +1,2 @@
+// Stand-in of the module the build generates.
+export const DEFAULT_PROXY_BASE_URL = "http://127.0.0.1:47630";

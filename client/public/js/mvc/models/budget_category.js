@@ -1,0 +1,84 @@
+import { ApplicationModel } from "./application_model.js";
+
+// Spending of a category: its live, non-income transactions plus every split
+// row pointing at it (a split counts whatever became of its transaction).
+const DIRECT_SPENT = `SELECT budget_category_id AS id, SUM(amount) AS total FROM transactions
+  WHERE +deleted_at IS NULL AND is_income = 0 AND budget_category_id IN (SELECT id FROM cats)
+  GROUP BY budget_category_id`;
+const SPLIT_SPENT = `SELECT budget_category_id AS id, SUM(amount) AS total FROM transaction_splits
+  WHERE budget_category_id IN (SELECT id FROM cats)
+  GROUP BY budget_category_id`;
+
+// One planned line of one month's budget.
+export class BudgetCategory extends ApplicationModel {
+  static get tableName() {
+    return "budget_categories";
+  }
+
+  // Every category of every month with its budget's stored month; categories
+  // without a budget row are left out.
+  static all() {
+    return this.exec(
+      `SELECT c.*, b.month AS budget_month FROM budget_categories c
+       JOIN budgets b ON b.id = c.budget_id
+       ORDER BY b.month DESC, c.name ASC, c.id ASC`,
+    );
+  }
+
+  // The categories of one budget with their group; categories whose group is
+  // gone are left out.
+  static forBudget(budgetId) {
+    return this.exec(
+      `SELECT c.*, g.name AS group_name, g.position AS group_position FROM budget_categories c
+       JOIN category_groups g ON g.id = c.category_group_id
+       WHERE c.budget_id = ?
+       ORDER BY g.position ASC, c.name ASC, c.id ASC`,
+      [budgetId],
+    );
+  }
+
+  static async copyFromBudget(fromBudgetId, toBudgetId) {
+    const source = await this.exec("SELECT * FROM budget_categories WHERE budget_id = ?", [
+      fromBudgetId,
+    ]);
+    await Promise.all(
+      source.map((c) =>
+        this.create({
+          budget_id: toBudgetId,
+          category_group_id: c.category_group_id,
+          name: c.name,
+          emoji: c.emoji,
+          planned_amount: c.planned_amount,
+        }),
+      ),
+    );
+  }
+
+  static async spentAmount(budgetCategoryId) {
+    const rows = await this.exec(
+      `SELECT
+         (SELECT COALESCE(SUM(amount), 0) FROM transactions
+           WHERE budget_category_id = ? AND deleted_at IS NULL AND is_income = 0)
+       + (SELECT COALESCE(SUM(amount), 0) FROM transaction_splits
+           WHERE budget_category_id = ?) AS spent`,
+      [budgetCategoryId, budgetCategoryId],
+    );
+    return rows[0]?.spent ?? 0;
+  }
+
+  // The spent figure of every category of one budget in one statement, as a
+  // Map from category id to the same figure `spentAmount` gives. The tables
+  // have no index on the category, so one pass over them beats one per
+  // category by far.
+  static async spentByBudget(budgetId) {
+    const rows = await this.exec(
+      `WITH cats AS (SELECT id FROM budget_categories WHERE budget_id = ?)
+       SELECT cats.id AS id, COALESCE(d.total, 0) + COALESCE(s.total, 0) AS spent
+       FROM cats
+       LEFT JOIN (${DIRECT_SPENT}) d ON d.id = cats.id
+       LEFT JOIN (${SPLIT_SPENT}) s ON s.id = cats.id`,
+      [budgetId],
+    );
+    return new Map(rows.map((r) => [r.id, r.spent]));
+  }
+}

@@ -1,0 +1,188 @@
+import { ApplicationModel } from "./application_model.js";
+import { monthRange } from "../month.js";
+
+const LIST_ORDER = "ORDER BY t.date DESC, t.id DESC";
+// Unary plus keeps the planner off the deleted_at index (nearly every row is
+// live) so that lists walk the date index in order instead of sorting.
+const LIVE = "+t.deleted_at IS NULL";
+const UNASSIGNED = "t.budget_category_id IS NULL AND t.is_income = 0 AND t.untracked = 0";
+const WITH_ACCOUNT = `SELECT t.*, COALESCE(a.name, '') AS account_name
+  FROM transactions t LEFT JOIN accounts a ON a.id = t.account_id`;
+
+function query(select, conditions, bind) {
+  const where = conditions.join(" AND ");
+  return {
+    sql: `${select} WHERE ${where} ${LIST_ORDER}`,
+    countSql: `SELECT COUNT(*) AS n FROM transactions t WHERE ${where}`,
+    bind,
+  };
+}
+
+// One money movement on an account. Positive amounts leave the account,
+// negative ones come in. Rows are deleted softly (deleted_at) and every read
+// here but the bank-id lookup sees live rows only.
+export class Transaction extends ApplicationModel {
+  static get tableName() {
+    return "transactions";
+  }
+
+  // ---- Queries for paged lists ({ sql, countSql, bind }) ----
+
+  // The transaction list with its filters: month (YYYY-MM), account_id
+  // (leading digits), q (LIKE text, wildcards allowed) and unassigned ("1").
+  static listQuery({ month, account_id, q, unassigned } = {}) {
+    const conditions = [LIVE];
+    const bind = [];
+    if (month) {
+      conditions.push("t.date >= ? AND t.date < ?");
+      bind.push(...monthRange(month));
+    }
+    if (account_id) {
+      const id = parseInt(String(account_id), 10);
+      if (Number.isNaN(id)) {
+        conditions.push("0");
+      } else {
+        conditions.push("t.account_id = ?");
+        bind.push(id);
+      }
+    }
+    if (q) {
+      conditions.push("(t.name LIKE ? OR t.merchant_name LIKE ?)");
+      bind.push(`%${q}%`, `%${q}%`);
+    }
+    if (unassigned === "1") conditions.push(UNASSIGNED);
+    return query(WITH_ACCOUNT, conditions, bind);
+  }
+
+  static unassignedQuery() {
+    return query(WITH_ACCOUNT, [LIVE, UNASSIGNED], []);
+  }
+
+  // Each live transaction once that is assigned to the category directly or
+  // has a split row in it.
+  static forBudgetCategoryQuery(budgetCategoryId) {
+    return query(
+      "SELECT t.* FROM transactions t",
+      [
+        LIVE,
+        `(t.budget_category_id = ? OR t.id IN
+          (SELECT transaction_id FROM transaction_splits WHERE budget_category_id = ?))`,
+      ],
+      [budgetCategoryId, budgetCategoryId],
+    );
+  }
+
+  // ---- Reads ----
+
+  static all() {
+    return this.exec(`SELECT t.* FROM transactions t WHERE ${LIVE} ${LIST_ORDER}`);
+  }
+
+  static async find(id) {
+    const rows = await this.exec("SELECT * FROM transactions WHERE id = ? AND deleted_at IS NULL", [
+      id,
+    ]);
+    return rows[0] ?? null;
+  }
+
+  static unassigned() {
+    return this.exec(
+      `SELECT t.* FROM transactions t WHERE ${LIVE} AND ${UNASSIGNED} ${LIST_ORDER}`,
+    );
+  }
+
+  static async unassignedCount() {
+    const rows = await this.exec(
+      `SELECT COUNT(*) AS n FROM transactions t WHERE ${LIVE} AND ${UNASSIGNED}`,
+    );
+    return rows[0]?.n ?? 0;
+  }
+
+  static forBudgetCategory(budgetCategoryId) {
+    const { sql, bind } = this.forBudgetCategoryQuery(budgetCategoryId);
+    return this.exec(sql, bind);
+  }
+
+  static forAccount(accountId) {
+    return this.exec(
+      `SELECT t.* FROM transactions t WHERE t.account_id = ? AND ${LIVE} ${LIST_ORDER}`,
+      [accountId],
+    );
+  }
+
+  static async countForAccount(accountId) {
+    const rows = await this.exec(
+      "SELECT COUNT(*) AS n FROM transactions WHERE account_id = ? AND deleted_at IS NULL",
+      [accountId],
+    );
+    return rows[0]?.n ?? 0;
+  }
+
+  static incomeForMonth(month) {
+    return this.exec(
+      `SELECT t.* FROM transactions t
+       WHERE ${LIVE} AND t.is_income = 1 AND t.date >= ? AND t.date < ? ${LIST_ORDER}`,
+      monthRange(month),
+    );
+  }
+
+  // ---- Writes ----
+
+  // Bank deliveries: updates the row carrying the bank id (live or not) with
+  // exactly the given attributes, so user-owned fields survive; otherwise
+  // inserts a fresh, unassigned row. Null for a row that stays deleted.
+  static async upsertByPlaidId(plaidTransactionId, attrs) {
+    const rows = await this.exec(
+      "SELECT id FROM transactions WHERE plaid_transaction_id = ? LIMIT 1",
+      [plaidTransactionId],
+    );
+    if (rows.length > 0) return this.update(rows[0].id, attrs);
+    return this.create({
+      ...attrs,
+      plaid_transaction_id: plaidTransactionId,
+      is_income: 0,
+      untracked: 0,
+    });
+  }
+
+  static async destroy(id) {
+    const now = this.now();
+    await this.run("UPDATE transactions SET deleted_at = ?, updated_at = ? WHERE id = ?", [
+      now,
+      now,
+      id,
+    ]);
+  }
+
+  static async destroyByPlaidId(plaidTransactionId) {
+    const now = this.now();
+    await this.run(
+      "UPDATE transactions SET deleted_at = ?, updated_at = ? WHERE plaid_transaction_id = ?",
+      [now, now, plaidTransactionId],
+    );
+  }
+
+  // Moves the date, remembering the date from before the first move.
+  static async updateDate(id, newDate) {
+    await this.run(
+      `UPDATE transactions
+       SET original_date = COALESCE(original_date, date), date = ?, updated_at = ?
+       WHERE id = ?`,
+      [newDate, this.now(), id],
+    );
+  }
+
+  // Removes later copies of one bank purchase delivered under two bank ids:
+  // among live bank rows equal in account, date, amount and name, only the
+  // lowest id stays. Hand entries and deleted rows are never touched.
+  static async deduplicateByNaturalKey() {
+    await this.run(
+      `DELETE FROM transactions
+       WHERE deleted_at IS NULL AND plaid_transaction_id IS NOT NULL
+         AND id NOT IN (
+           SELECT MIN(id) FROM transactions
+           WHERE deleted_at IS NULL AND plaid_transaction_id IS NOT NULL
+           GROUP BY account_id, date, amount, name)`,
+    );
+  }
+}

@@ -6,7 +6,7 @@ import { BudgetCategory } from "../models/budget_category.js";
 import { PlaidItem } from "../models/plaid_item.js";
 import { SinkingFund } from "../models/sinking_fund.js";
 import { Transaction } from "../models/transaction.js";
-import { recentTransactions, spentByCategory, unassignedCount } from "../models/month_overview.js";
+import { recentTransactions } from "../models/recent_transactions.js";
 import { dashboardNoBudget, dashboardShow } from "../views/dashboard/show.js";
 import { isOverBudget } from "../views/dashboard/rows.js";
 import { incomeModal } from "../views/budgets/income_modal.js";
@@ -29,9 +29,9 @@ export class DashboardController extends ApplicationController {
       return;
     }
     const [count, categoryRows, spent, income, recent] = await Promise.all([
-      unassignedCount(),
+      Transaction.unassignedCount(),
       BudgetCategory.forBudget(budget.id),
-      spentByCategory(budget.id),
+      BudgetCategory.spentByBudget(budget.id),
       Transaction.incomeForMonth(month),
       recentTransactions(8),
     ]);

@@ -1,6 +1,7 @@
 import { currentMonth, monthLabel } from "slabkit";
 import { ApplicationController } from "./application_controller.js";
-import { isMonth, spendingReport } from "../models/spending_report.js";
+import { isMonth } from "../month.js";
+import { spendingReport } from "../models/spending_report.js";
 import { reportsBadMonth, reportsIndex } from "../views/reports/index.js";
 import { spendingChartConfig, trendChartConfig } from "../views/reports/charts.js";
 
@@ -20,7 +21,9 @@ export class ReportsController extends ApplicationController {
 
   #watchPicker() {
     const picker = this.mainContent.querySelector("#report-month-picker");
-    picker?.addEventListener("change", () => this.navigate(`/reports?month=${encodeURIComponent(picker.value)}`));
+    picker?.addEventListener("change", () =>
+      this.navigate(`/reports?month=${encodeURIComponent(picker.value)}`),
+    );
   }
 
   // Without the charting library the chart areas simply stay empty.
@@ -28,11 +31,18 @@ export class ReportsController extends ApplicationController {
     const Chart = globalThis.Chart;
     if (typeof Chart !== "function") return;
     const spending = this.mainContent.querySelector("#spending-chart");
-    if (spending && report.byCategory.length) new Chart(spending, spendingChartConfig(report.byCategory));
+    if (spending && report.byCategory.length)
+      new Chart(spending, spendingChartConfig(report.byCategory));
     const trend = this.mainContent.querySelector("#trend-chart");
     if (trend) {
       const labels = report.trend.map((t) => monthLabel(t.month));
-      new Chart(trend, trendChartConfig(labels, report.trend.map((t) => t.total)));
+      new Chart(
+        trend,
+        trendChartConfig(
+          labels,
+          report.trend.map((t) => t.total),
+        ),
+      );
     }
   }
 }

@@ -36,7 +36,8 @@ export class SinkingFundsController extends ApplicationController {
     }
     for (const button of root.querySelectorAll(".fund-withdraw-btn")) {
       button.addEventListener("click", async () => {
-        const answer = typeof window.prompt === "function" ? window.prompt("Amount to withdraw:") : null;
+        const answer =
+          typeof window.prompt === "function" ? window.prompt("Amount to withdraw:") : null;
         const amount = positiveAmount(answer ?? "0");
         if (amount === null) return;
         await SinkingFund.withdraw(button.dataset.fundId, amount);

@@ -1,30 +1,13 @@
 import { dbExec } from "../../db.js";
+import { monthRange, shiftMonth } from "../month.js";
 
 // The figures of the reports page, summed inside the database. Spending is
 // every live transaction that is neither income nor a transfer between own
 // accounts, pending ones included, each counted by its absolute amount (so a
 // refund adds to spending). Groups keep the order in which their first
 // transaction (lowest id) occurs.
-const spending = (t = "") =>
-  `${t}deleted_at IS NULL AND ${t}is_income = 0 AND ${t}untracked = 0`;
+const spending = (t = "") => `${t}deleted_at IS NULL AND ${t}is_income = 0 AND ${t}untracked = 0`;
 const DAY_MS = 24 * 60 * 60 * 1000;
-
-const pad2 = (n) => String(n).padStart(2, "0");
-
-// The month `offset` months away from YYYY-MM, rolling over years.
-export function shiftMonth(month, offset) {
-  const [year, mon] = month.split("-").map(Number);
-  const d = new Date(Date.UTC(year, mon - 1 + offset, 1));
-  return `${d.getUTCFullYear()}-${pad2(d.getUTCMonth() + 1)}`;
-}
-
-export function isMonth(text) {
-  return /^\d{4}-(0[1-9]|1[0-2])$/.test(text);
-}
-
-export function monthBounds(month) {
-  return { start: `${month}-01`, end: `${shiftMonth(month, 1)}-01` };
-}
 
 // The six months up to and including `month`, oldest first.
 export function trendMonths(month) {
@@ -39,7 +22,7 @@ export function merchantCutoff(now = Date.now()) {
 // [{ name, total }] for spending dated in [start, end): a split transaction
 // has no category of its own and counts in full under "Unassigned";
 // categories of the same name in different months share one entry.
-export async function spendingByCategory({ start, end }) {
+export async function spendingByCategory([start, end]) {
   const rows = await dbExec(
     `SELECT COALESCE(c.name, 'Unassigned') AS name, SUM(ABS(t.amount)) AS total, MIN(t.id) AS first_id
        FROM transactions t LEFT JOIN budget_categories c ON c.id = t.budget_category_id
@@ -95,7 +78,7 @@ export async function netWorth() {
 // Everything the reports page shows for `month`, read at once.
 export async function spendingReport(month, now = Date.now()) {
   const [byCategory, trend, merchants, worth] = await Promise.all([
-    spendingByCategory(monthBounds(month)),
+    spendingByCategory(monthRange(month)),
     monthlyTrend(month),
     topMerchants(merchantCutoff(now)),
     netWorth(),

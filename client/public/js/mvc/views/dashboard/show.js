@@ -79,7 +79,11 @@ function categoriesCard(month, categories, overBudget) {
   const body = categories.length
     ? dividedList(categories.map(categoryRow).join(""))
     : `<p class="px-4 py-6 text-sm text-gray-500">No categories yet. ${link(`/budgets/${month}`, "Set up your budget →")}</p>`;
-  const card = cardWithHeader("Budget Categories", body, link(`/budgets/${month}`, "Full Budget →"));
+  const card = cardWithHeader(
+    "Budget Categories",
+    body,
+    link(`/budgets/${month}`, "Full Budget →"),
+  );
   if (overBudget.length === 0) return card;
   const chips = overBudget
     .map(
@@ -98,7 +102,9 @@ function categoriesCard(month, categories, overBudget) {
 
 function sideCards({ recent, accounts, funds }) {
   const recentBody = recent.length
-    ? dividedList(recent.map(({ transaction, label }) => transactionRow(transaction, label)).join(""))
+    ? dividedList(
+        recent.map(({ transaction, label }) => transactionRow(transaction, label)).join(""),
+      )
     : `<p class="px-4 py-6 text-sm text-gray-500">No transactions yet.</p>`;
   const parts = [cardWithHeader("Recent Transactions", recentBody, link("/transactions", "All →"))];
   if (accounts.length) {

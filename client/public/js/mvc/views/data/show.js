@@ -2,7 +2,8 @@ import { cardWithHeader, escape, pageHeader } from "slabkit";
 
 const primary =
   "bg-black text-white font-bold text-sm px-4 py-2 border-2 border-black hover:bg-yellow-400 hover:text-black";
-const secondary = "bg-white text-black font-bold text-sm px-4 py-2 border-2 border-black hover:bg-gray-100";
+const secondary =
+  "bg-white text-black font-bold text-sm px-4 py-2 border-2 border-black hover:bg-gray-100";
 
 function exportCard() {
   return `<div data-controller="data">${cardWithHeader(

@@ -18,9 +18,7 @@ export function fundCard(fund) {
   const target = fund.target_date
     ? `<p class="text-xs font-bold text-gray-500 mt-1">Target: ${escape(targetLabel(fund.target_date))}</p>`
     : "";
-  const notes = fund.notes
-    ? `<p class="text-xs text-gray-600 mt-3">${escape(fund.notes)}</p>`
-    : "";
+  const notes = fund.notes ? `<p class="text-xs text-gray-600 mt-3">${escape(fund.notes)}</p>` : "";
   return `
 <div id="sinking_fund_${fund.id}" class="border-2 border-black bg-white flex flex-col">
   <div class="flex items-start justify-between gap-2 px-4 py-3 border-b-2 border-black">

@@ -6,7 +6,9 @@ import { monthRange, shiftMonth } from "../month.js";
 // accounts, pending ones included, each counted by its absolute amount (so a
 // refund adds to spending). Groups keep the order in which their first
 // transaction (lowest id) occurs.
-const spending = (t = "") => `${t}deleted_at IS NULL AND ${t}is_income = 0 AND ${t}untracked = 0`;
+// The unary plus keeps the planner off the deleted_at index, which nearly
+// every row matches, so that the date index narrows the rows instead.
+const spending = (t = "") => `+${t}deleted_at IS NULL AND ${t}is_income = 0 AND ${t}untracked = 0`;
 const DAY_MS = 24 * 60 * 60 * 1000;
 
 // The six months up to and including `month`, oldest first.

@@ -7,6 +7,9 @@
 import { JSDOM, VirtualConsole } from "jsdom";
 
 const installed = new Set();
+// Node has its own versions of these; DOM code needs jsdom's.
+const DOM_OVER_NODE = new Set(["Event", "EventTarget", "CustomEvent", "MessageEvent", "navigator"]);
+const saved = new Map();
 
 export function installDom({
   url = "http://app.test/",
@@ -16,8 +19,7 @@ export function installDom({
   const virtualConsole = new VirtualConsole();
   const navigations = [];
   virtualConsole.on("jsdomError", (error) => {
-    const m = /Not implemented: navigation \(except hash changes\)/.exec(error.message);
-    if (m) navigations.push(error);
+    if (/^Not implemented: navigation/.test(error.message)) navigations.push(error);
     else console.error(error);
   });
   const dom = new JSDOM(html, { url, pretendToBeVisual: true, virtualConsole });
@@ -44,7 +46,8 @@ export function installDom({
   window.IntersectionObserver = FakeIntersectionObserver;
 
   for (const key of Object.getOwnPropertyNames(window)) {
-    if (key in globalThis) continue;
+    if (key in globalThis && !DOM_OVER_NODE.has(key)) continue;
+    if (key in globalThis) saved.set(key, Object.getOwnPropertyDescriptor(globalThis, key));
     Object.defineProperty(globalThis, key, {
       configurable: true,
       get: () => window[key],
@@ -52,6 +55,9 @@ export function installDom({
     installed.add(key);
   }
   for (const key of ["window", "document", "navigator", "location", "history"]) {
+    if (key in globalThis && !saved.has(key) && !installed.has(key)) {
+      saved.set(key, Object.getOwnPropertyDescriptor(globalThis, key));
+    }
     Object.defineProperty(globalThis, key, { configurable: true, get: () => window[key] });
     installed.add(key);
   }
@@ -71,7 +77,10 @@ export function installDom({
 
 export function uninstallDom() {
   for (const key of installed) delete globalThis[key];
+  for (const [key, descriptor] of saved)
+    if (descriptor) Object.defineProperty(globalThis, key, descriptor);
   installed.clear();
+  saved.clear();
 }
 
 // Lets pending promise callbacks and timers of zero delay run.

@@ -10,7 +10,8 @@
 //   hostDouble.reset()            fresh directory, no open databases, empty logs
 //   hostDouble.dir                the application-data directory
 //   hostDouble.confirmAnswers     answers dialogConfirm takes in order (default true)
-//   hostDouble.failNext(op, msg)  the next call of op (e.g. "readFile") rejects
+//   hostDouble.failNext(op, msg, when?)  the next call of op (e.g. "readFile")
+//                                 whose arguments pass when(...args) rejects
 //   hostDouble.calls              [{ op, args }] of every call, in order
 //   hostDouble.database(name)     the open sql.js database behind "sqlite:" + name
 //   hostDouble.deliverOpenUrl(urls), hostDouble.launchDeepLink = url
@@ -64,9 +65,10 @@ export const hostDouble = {
     return state.dir;
   },
 
-  failNext(op, message) {
+  // The next call of op whose arguments satisfy `when` rejects with message.
+  failNext(op, message, when = () => true) {
     if (!state.failures.has(op)) state.failures.set(op, []);
-    state.failures.get(op).push(message);
+    state.failures.get(op).push({ message, when });
   },
 
   database(name = "quenfold.db") {
@@ -85,8 +87,9 @@ process.on("exit", () => {
 
 function enter(op, args) {
   hostDouble.calls.push({ op, args });
-  const queued = state.failures.get(op);
-  if (queued?.length) throw new Error(`${op}: ${queued.shift()}`);
+  const queued = state.failures.get(op) ?? [];
+  const i = queued.findIndex(({ when }) => when(...args));
+  if (i >= 0) throw new Error(`${op}: ${queued.splice(i, 1)[0].message}`);
 }
 
 function databasePath(url) {
@@ -181,10 +184,8 @@ class Handle {
 
   async close() {
     enter("close", []);
-    for (const [file, db] of state.databases) {
-      await fs.writeFile(file, db.export()).catch(() => {});
-      db.close();
-    }
+    // Every write is already on disk; closing only drops the connections.
+    for (const db of state.databases.values()) db.close();
     state.databases.clear();
   }
 }
@@ -202,10 +203,15 @@ export class SqlDatabase {
     return new Handle(file);
   }
 
-  static async get(url) {
+  // Synchronous, as the host's: a handle for an already loaded URL.
+  static get(url) {
     enter("sql.get", [url]);
     return new Handle(databasePath(url));
   }
+}
+
+export function hasHostBridge() {
+  return Boolean(globalThis.window?.__quenfoldHost);
 }
 
 export async function appDataDir() {

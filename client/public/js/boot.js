@@ -1,0 +1,67 @@
+// The boot sequence of the main window, in its fixed order: database, deep-link
+// receiver, session gate, behaviours, shell, router.
+import { Application } from "@hotwired/stimulus";
+import { initDb } from "./db.js";
+import { runMigrations } from "./migrations.js";
+import { hasHostBridge } from "./host_bridge.js";
+import { isTokenValid, restoreDesktopSession } from "./session_restore.js";
+import { authStoreDesktop } from "./auth_store_desktop.js";
+import { behaviours } from "./controllers/index.js";
+import { shell } from "./mvc/views/layouts/shell.js";
+import { initRouter } from "./router.js";
+
+const TAG = "[application]";
+
+function messageOf(error) {
+  return error?.message ?? String(error);
+}
+
+function showDatabaseFailure(error) {
+  const p = document.createElement("p");
+  p.setAttribute("style", "padding:2rem;font-family:monospace;color:red;");
+  p.textContent = `DB init failed: ${messageOf(error)}`;
+  document.body.replaceChildren(p);
+}
+
+// Runs beside the rest of boot; a failure costs only the deep links back from
+// the browser.
+function startDeepLinkReceiver() {
+  import("./desktop_plaid_link.js")
+    .then((module) => module.initDesktopPlaidLink())
+    .catch((error) => console.warn(TAG, "plaid deep-link init failed:", messageOf(error)));
+}
+
+// False when the window has been sent to the sign-in page.
+async function passSessionGate() {
+  const onSignInPage = window.location.pathname.startsWith("/auth.html");
+  if (onSignInPage) return true;
+  await restoreDesktopSession();
+  if (isTokenValid(authStoreDesktop.getItem("tvn_token"))) return true;
+  window.location.href = "/auth.html";
+  return false;
+}
+
+function startBehaviours() {
+  const application = Application.start();
+  for (const [name, behaviour] of behaviours) application.register(name, behaviour);
+  return application;
+}
+
+export async function boot() {
+  try {
+    await initDb();
+    await runMigrations();
+  } catch (error) {
+    showDatabaseFailure(error);
+    return;
+  }
+
+  if (hasHostBridge()) {
+    startDeepLinkReceiver();
+    if (!(await passSessionGate())) return;
+  }
+
+  startBehaviours();
+  document.body.innerHTML = shell(window.location.pathname);
+  initRouter();
+}

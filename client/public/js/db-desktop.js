@@ -1,0 +1,228 @@
+// Storage backend over the host's SQL and file services. One instance per page.
+//
+// Besides running statements it produces backup snapshots and applies a staged
+// import at start-up. The swap never gives up the live database for a file
+// that does not open as one of ours: the staged file is checked first, and the
+// replaced database is kept until the new one has opened.
+const TAG = "[db-desktop]";
+const DB_NAME = "quenfold.db";
+const DB_URL = `sqlite:${DB_NAME}`;
+const STAGED_NAME = "pending_import.db";
+const REJECTED_NAME = "pending_import.rejected.db";
+const PREVIOUS_NAME = "quenfold.previous.db";
+const COMPANIONS = ["", "-wal", "-shm"];
+
+// The host may run consecutive statements on different pooled connections, so
+// this query is answered from the id the last `run` reported.
+export const LAST_INSERT_ID_QUERY = /^\s*SELECT\s+last_insert_rowid\(\)\s+AS\s+id\s*;?\s*$/i;
+
+export function exportFileName(now = Date.now(), random = Math.random()) {
+  const digits = random.toString(36).split(".")[1] ?? "0";
+  return `export-${now}-${digits}.db`;
+}
+
+export function vacuumIntoStatement(path) {
+  return `VACUUM INTO '${path.replaceAll("'", "''")}'`;
+}
+
+function messageOf(error) {
+  return error?.message ?? String(error);
+}
+
+export function createDesktopDb() {
+  let host = null;
+  let db = null;
+  let lastInsertId = null;
+  let rejectedImport = null;
+
+  async function bindings() {
+    host ??= await import("./host-bindings.js");
+    return host;
+  }
+
+  async function appPath(name) {
+    const h = await bindings();
+    return h.join(await h.appDataDir(), name);
+  }
+
+  function handle() {
+    if (!db) throw new Error("database is not open (initDb has not run)");
+    return db;
+  }
+
+  async function closeAllConnections() {
+    try {
+      const h = await bindings();
+      await (await h.SqlDatabase.get(DB_URL)).close();
+    } catch {
+      // Nothing held open, or the service cannot close: the swap goes on.
+    }
+  }
+
+  // Moves a database file and whichever of its companions exist.
+  async function moveDatabase(from, to) {
+    const h = await bindings();
+    for (const suffix of COMPANIONS) {
+      if (await h.exists(from + suffix)) await h.rename(from + suffix, to + suffix);
+    }
+  }
+
+  async function removeDatabase(path) {
+    const h = await bindings();
+    for (const suffix of COMPANIONS) {
+      if (!(await h.exists(path + suffix))) continue;
+      try {
+        await h.remove(path + suffix);
+      } catch (error) {
+        console.warn(TAG, "could not remove", path + suffix, messageOf(error));
+      }
+    }
+  }
+
+  // Throws with the reason when the file is not a readable database that
+  // carries this program's migration history.
+  async function checkDatabase(name) {
+    const h = await bindings();
+    const candidate = await h.SqlDatabase.load(`sqlite:${name}`);
+    const [check] = await candidate.select("PRAGMA quick_check", []);
+    const verdict = check ? Object.values(check)[0] : "no answer";
+    if (verdict !== "ok") throw new Error(`database is damaged (${verdict})`);
+    const history = await candidate.select(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'",
+      [],
+    );
+    if (history.length === 0) throw new Error("not a Quenfold backup (no migration history)");
+  }
+
+  async function setAsideRejected(path, reason) {
+    const rejectedPath = await appPath(REJECTED_NAME);
+    try {
+      await removeDatabase(rejectedPath);
+      await moveDatabase(path, rejectedPath);
+    } catch (error) {
+      console.warn(TAG, "could not set aside", path, messageOf(error));
+    }
+    rejectedImport = { message: reason, path: rejectedPath };
+    console.warn(TAG, "staged import rejected, kept the current data:", reason);
+  }
+
+  // A start that ended between moving the live database aside and putting the
+  // staged one in its place finds only the kept copy: put it back.
+  async function recoverInterruptedSwap(livePath, previousPath) {
+    const h = await bindings();
+    if ((await h.exists(previousPath)) && !(await h.exists(livePath))) {
+      await moveDatabase(previousPath, livePath);
+      console.warn(TAG, "restored the database kept from an interrupted import");
+    }
+  }
+
+  async function applyStagedImport(livePath, previousPath) {
+    const h = await bindings();
+    const stagedPath = await appPath(STAGED_NAME);
+    if (!(await h.exists(stagedPath))) return false;
+
+    await closeAllConnections();
+    try {
+      await checkDatabase(STAGED_NAME);
+    } catch (error) {
+      await closeAllConnections();
+      await setAsideRejected(stagedPath, messageOf(error));
+      return false;
+    }
+    await closeAllConnections();
+
+    await removeDatabase(previousPath);
+    await moveDatabase(livePath, previousPath);
+    try {
+      await h.rename(stagedPath, livePath);
+    } catch (error) {
+      // The staged file stays for the next start; the current data goes back.
+      await moveDatabase(previousPath, livePath);
+      throw error;
+    }
+    await removeDatabase(stagedPath);
+    console.info(TAG, "applied staged import from", stagedPath);
+    return true;
+  }
+
+  // After a swap the new file must answer before the kept one is dropped;
+  // otherwise the kept one goes back in place.
+  async function openAfterSwap(livePath, previousPath) {
+    const h = await bindings();
+    try {
+      db = await h.SqlDatabase.load(DB_URL);
+      await db.select("SELECT COUNT(*) AS n FROM schema_migrations", []);
+    } catch (error) {
+      db = null;
+      await closeAllConnections();
+      await setAsideRejected(livePath, messageOf(error));
+      await moveDatabase(previousPath, livePath);
+      db = await h.SqlDatabase.load(DB_URL);
+      return;
+    }
+    await removeDatabase(previousPath);
+  }
+
+  return {
+    async init() {
+      const h = await bindings();
+      const livePath = await appPath(DB_NAME);
+      const previousPath = await appPath(PREVIOUS_NAME);
+      await recoverInterruptedSwap(livePath, previousPath);
+      await applyStagedImport(livePath, previousPath);
+      if (await h.exists(previousPath)) {
+        await openAfterSwap(livePath, previousPath);
+      } else {
+        db = await h.SqlDatabase.load(DB_URL);
+      }
+      console.info(TAG, "opened", DB_URL, "in the OS app-data directory");
+    },
+
+    async exec(sql, bind = []) {
+      if (LAST_INSERT_ID_QUERY.test(sql)) return [{ id: lastInsertId }];
+      return handle().select(sql, bind);
+    },
+
+    async run(sql, bind = []) {
+      const result = await handle().execute(sql, bind);
+      lastInsertId = result?.lastInsertId ?? null;
+      return null;
+    },
+
+    // Runs the statements in one transaction on one connection; all or none.
+    async batch(statements) {
+      const results = await handle().executeBatch(
+        statements.map(({ sql, bind }) => ({ sql, bind: bind ?? [] })),
+      );
+      if (results.length) lastInsertId = results.at(-1)?.lastInsertId ?? null;
+      return results;
+    },
+
+    async export() {
+      const h = await bindings();
+      const path = await appPath(exportFileName());
+      try {
+        await handle().execute(vacuumIntoStatement(path), []);
+        return await h.readFile(path);
+      } finally {
+        try {
+          if (await h.exists(path)) await h.remove(path);
+        } catch {
+          // A snapshot left behind costs disk space only.
+        }
+      }
+    },
+
+    async stageImport(bytes) {
+      const h = await bindings();
+      const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+      await h.writeFile(await appPath(STAGED_NAME), data);
+    },
+
+    takeRejectedImport() {
+      const rejected = rejectedImport;
+      rejectedImport = null;
+      return rejected;
+    },
+  };
+}

@@ -1,0 +1,42 @@
+// The storage contract every other module uses; nothing else touches the
+// database. Positional "?" parameters; values always travel as bind values.
+import { createDesktopDb } from "./db-desktop.js";
+
+let backend = null;
+
+function getBackend() {
+  backend ??= Promise.resolve().then(createDesktopDb);
+  return backend;
+}
+
+export async function initDb() {
+  await (await getBackend()).init();
+}
+
+export async function dbExec(sql, bind = []) {
+  return (await getBackend()).exec(sql, bind);
+}
+
+export async function dbRun(sql, bind = []) {
+  await (await getBackend()).run(sql, bind);
+  return null;
+}
+
+// Runs [{ sql, bind }] atomically; resolves to [{ rowsAffected, lastInsertId }].
+export async function dbBatch(statements) {
+  return (await getBackend()).batch(statements);
+}
+
+export async function dbExport() {
+  return (await getBackend()).export();
+}
+
+export async function stageImport(bytes) {
+  await (await getBackend()).stageImport(bytes);
+}
+
+// { message, path } when the last start refused a staged import (the file was
+// set aside at path and the earlier data kept); null otherwise. Answers once.
+export async function takeRejectedImport() {
+  return (await getBackend()).takeRejectedImport();
+}

@@ -1,0 +1,51 @@
+// Base of every page controller. The router makes a fresh instance for each
+// dispatch, so controllers keep no state between pages.
+import { navigate } from "../../router.js";
+
+// The dialog currently shown in each modal slot, with its onClose.
+const openDialogs = new WeakMap();
+const wiredSlots = new WeakSet();
+
+function closeDialog(slot) {
+  const dialog = openDialogs.get(slot);
+  openDialogs.delete(slot);
+  slot.replaceChildren();
+  dialog?.onClose?.();
+}
+
+// One listener per slot, so close controls drawn later into the dialog work too.
+function wireSlot(slot) {
+  if (wiredSlots.has(slot)) return;
+  wiredSlots.add(slot);
+  slot.addEventListener("click", (event) => {
+    if (!openDialogs.has(slot)) return;
+    const target = event.target;
+    const backdrop = slot.firstElementChild;
+    const closer = target instanceof Element ? target.closest("[data-close-modal]") : null;
+    if ((backdrop && target === backdrop) || (closer && slot.contains(closer))) closeDialog(slot);
+  });
+}
+
+export class ApplicationController {
+  get mainContent() {
+    return document.getElementById("main-content");
+  }
+
+  render(html) {
+    this.mainContent.innerHTML = html;
+  }
+
+  // The first element of html is the backdrop: a click on it (not inside it)
+  // closes the dialog, as does a click on any [data-close-modal] element.
+  // Opening another dialog replaces this one without calling its onClose.
+  renderModal(html, { onClose } = {}) {
+    const slot = document.getElementById("modal");
+    wireSlot(slot);
+    slot.innerHTML = html;
+    openDialogs.set(slot, { onClose });
+  }
+
+  navigate(path) {
+    navigate(path);
+  }
+}

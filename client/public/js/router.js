@@ -1,0 +1,88 @@
+// Maps the window's path to one action of a fresh page controller, keeps the
+// history in step and marks the active navigation links.
+import { routes } from "./routes.js";
+import { isActiveLink } from "./mvc/views/layouts/shell.js";
+
+export function matchRoute(path, table = routes) {
+  const bare = path.split("?")[0];
+  for (const route of table) {
+    const match = route.pattern.exec(bare);
+    if (!match) continue;
+    const params = {};
+    route.params.forEach((name, i) => {
+      params[name] = match[i + 1];
+    });
+    return { route, params };
+  }
+  return null;
+}
+
+// Captured parameters, then the query of the window's location on top.
+export function buildParams(captured, search) {
+  const params = { ...captured };
+  for (const [name, value] of new URLSearchParams(search)) params[name] = value;
+  return params;
+}
+
+export function markActiveLinks(path) {
+  const nav = document.getElementById("app-nav");
+  if (!nav) return;
+  for (const link of nav.querySelectorAll("[data-navigate]")) {
+    const target = link.getAttribute("data-navigate") || link.getAttribute("href") || "";
+    const active = isActiveLink(target, path);
+    link.classList.toggle("text-yellow-400", active);
+    link.classList.toggle("text-white", !active);
+  }
+}
+
+function showNotFound(path) {
+  const main = document.getElementById("main-content");
+  if (!main) return;
+  const p = document.createElement("p");
+  p.className = "text-sm font-mono text-gray-600";
+  p.textContent = `Page not found: ${path}`;
+  main.replaceChildren(p);
+}
+
+export async function dispatch(path, table = routes) {
+  markActiveLinks(path);
+  const found = matchRoute(path, table);
+  if (!found) {
+    showNotFound(path);
+    return;
+  }
+  const params = buildParams(found.params, window.location.search);
+  const controller = new found.route.controller();
+  const action = controller[found.route.action];
+  if (typeof action !== "function") {
+    throw new Error(`${found.route.controller.name} has no action ${found.route.action}`);
+  }
+  await action.call(controller, params);
+}
+
+// Returns at once; the page draws when its action gets there.
+export function navigate(path) {
+  window.history.pushState({}, "", path);
+  void dispatch(path);
+}
+
+function onClick(event) {
+  const link = event.target instanceof Element ? event.target.closest("[data-navigate]") : null;
+  if (!link) return;
+  event.preventDefault();
+  navigate(link.getAttribute("data-navigate") || link.getAttribute("href"));
+}
+
+function onPopState() {
+  void dispatch(window.location.pathname);
+}
+
+export function initRouter() {
+  // The window opens on the document's own name; the app's root is "/".
+  if (window.location.pathname === "/index.html") {
+    window.history.replaceState(window.history.state, "", `/${window.location.search}`);
+  }
+  window.addEventListener("popstate", onPopState);
+  document.addEventListener("click", onClick);
+  void dispatch(window.location.pathname);
+}

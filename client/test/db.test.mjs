@@ -1,0 +1,191 @@
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, readFileSync, readdirSync, renameSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { hostDouble, SqlDatabase } from "./support/host-bindings-double.mjs";
+import { newPage } from "./support/page.mjs";
+import { freshDatabase, queryFile, sqliteFile } from "./support/fresh.mjs";
+
+const { LAST_INSERT_ID_QUERY, exportFileName, vacuumIntoStatement } =
+  await newPage().import("js/db-desktop.js");
+
+const backup = (label) =>
+  sqliteFile([
+    "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY)",
+    "INSERT INTO schema_migrations VALUES (1)",
+    "CREATE TABLE notes (v TEXT)",
+    `INSERT INTO notes VALUES ('${label}')`,
+  ]);
+
+async function pageWithNotes(label) {
+  const { page, db } = await freshDatabase({ migrate: false });
+  await db.dbRun("CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY)");
+  await db.dbRun("CREATE TABLE notes (v TEXT)");
+  await db.dbRun("INSERT INTO notes VALUES (?)", [label]);
+  return { page, db };
+}
+
+async function reload() {
+  const page = newPage();
+  const db = await page.import("js/db.js");
+  await db.initDb();
+  return db;
+}
+
+const closeAll = () => SqlDatabase.get("sqlite:quenfold.db").close();
+const files = () => readdirSync(hostDouble.dir).sort();
+
+describe("last-insert-id query", () => {
+  const cases = [
+    ["SELECT last_insert_rowid() AS id", true],
+    ["select last_insert_rowid() as id;", true],
+    ["  SELECT   last_insert_rowid()\n AS\tid ; ", true],
+    ["SELECT last_insert_rowid() AS new_id", false],
+    ["SELECT last_insert_rowid() AS id; DELETE FROM t", false],
+    ["SELECT last_insert_rowid()", false],
+    ["SELECT last_insert_rowid() AS id FROM t", false],
+  ];
+  for (const [sql, local] of cases) {
+    test(`${JSON.stringify(sql)} is ${local ? "answered locally" : "sent to the database"}`, () => {
+      assert.equal(LAST_INSERT_ID_QUERY.test(sql), local);
+    });
+  }
+
+  test("answers with the id of the last run, null before any", async () => {
+    const { db } = await freshDatabase({ migrate: false });
+    assert.deepEqual(await db.dbExec("SELECT last_insert_rowid() AS id"), [{ id: null }]);
+    await db.dbRun("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT)");
+    await db.dbRun("INSERT INTO t (v) VALUES (?)", ["a"]);
+    await db.dbRun("INSERT INTO t (v) VALUES (?)", ["b"]);
+    const selects = hostDouble.calls.filter((c) => c.op === "select").length;
+    assert.deepEqual(await db.dbExec("select last_insert_rowid() as id;"), [{ id: 2 }]);
+    assert.equal(hostDouble.calls.filter((c) => c.op === "select").length, selects);
+  });
+
+  test("a batch reports each statement and leaves the id of its last", async () => {
+    const { db } = await freshDatabase({ migrate: false });
+    await db.dbRun("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT)");
+    const results = await db.dbBatch([
+      { sql: "INSERT INTO t (v) VALUES (?)", bind: ["a"] },
+      { sql: "INSERT INTO t (v) VALUES (?)", bind: ["b"] },
+    ]);
+    assert.deepEqual(
+      results.map((r) => r.lastInsertId),
+      [1, 2],
+    );
+    assert.deepEqual(await db.dbExec("SELECT last_insert_rowid() AS id"), [{ id: 2 }]);
+  });
+});
+
+describe("export", () => {
+  test("names snapshots by time and base-36 digits, and doubles quotes", () => {
+    assert.equal(exportFileName(1700000000000, 0.5), "export-1700000000000-i.db");
+    assert.equal(vacuumIntoStatement("/home/o'neil/x.db"), "VACUUM INTO '/home/o''neil/x.db'");
+  });
+
+  test("returns a consistent backup and leaves no snapshot behind", async () => {
+    const { db } = await freshDatabase();
+    await db.dbRun("INSERT INTO category_groups (name) VALUES (?)", ["Bills"]);
+    const before = files();
+    const bytes = await db.dbExport();
+    assert.deepEqual(queryFile(bytes, "SELECT name FROM category_groups"), [["Bills"]]);
+    assert.equal(queryFile(bytes, "SELECT COUNT(*) FROM schema_migrations")[0][0], 20);
+    assert.deepEqual(files(), before);
+  });
+
+  test("removes the snapshot when reading it fails", async () => {
+    const { db } = await freshDatabase();
+    hostDouble.failNext("readFile", "I/O error");
+    await assert.rejects(db.dbExport(), /I\/O error/);
+    assert.deepEqual(
+      files().filter((f) => f.startsWith("export-")),
+      [],
+    );
+  });
+
+  test("works in a directory whose path holds a single quote", async () => {
+    hostDouble.reset({ dirPrefix: "it's-" });
+    const db = await reload();
+    await db.dbRun("CREATE TABLE t (v)");
+    const bytes = await db.dbExport();
+    assert.ok(bytes.length > 0);
+    assert.ok(hostDouble.dir.includes("'"));
+  });
+});
+
+describe("staged import", () => {
+  test("replaces the live database at the next start and cleans up", async () => {
+    const { db } = await pageWithNotes("old");
+    await db.stageImport(backup("first").buffer);
+    await db.stageImport(backup("second"));
+    writeFileSync(join(hostDouble.dir, "quenfold.db-wal"), "");
+    writeFileSync(join(hostDouble.dir, "quenfold.db-shm"), "");
+
+    const next = await reload();
+    assert.deepEqual(await next.dbExec("SELECT v FROM notes"), [{ v: "second" }]);
+    assert.deepEqual(files(), ["quenfold.db"]);
+    assert.equal(await next.takeRejectedImport(), null);
+  });
+
+  const unusable = [
+    [
+      "bytes that are not a database",
+      new TextEncoder().encode("PK\u0003\u0004 not sqlite at all ".repeat(40)),
+    ],
+    ["an empty file", new Uint8Array()],
+    ["a database without migration history", sqliteFile(["CREATE TABLE notes (v TEXT)"])],
+  ];
+  for (const [label, bytes] of unusable) {
+    test(`refuses ${label}, keeps the data and reports it once`, async () => {
+      const { db } = await pageWithNotes("precious");
+      await db.stageImport(bytes);
+
+      const next = await reload();
+      assert.deepEqual(await next.dbExec("SELECT v FROM notes"), [{ v: "precious" }]);
+      assert.deepEqual(files(), ["pending_import.rejected.db", "quenfold.db"]);
+      const rejected = await next.takeRejectedImport();
+      assert.ok(rejected.message.length > 0);
+      assert.equal(rejected.path, join(hostDouble.dir, "pending_import.rejected.db"));
+      assert.equal(await next.takeRejectedImport(), null);
+
+      const later = await reload();
+      assert.deepEqual(await later.dbExec("SELECT v FROM notes"), [{ v: "precious" }]);
+      assert.equal(await later.takeRejectedImport(), null);
+    });
+  }
+
+  test("puts back the database kept by a swap that was cut short", async () => {
+    await pageWithNotes("kept");
+    await closeAll();
+    renameSync(join(hostDouble.dir, "quenfold.db"), join(hostDouble.dir, "quenfold.previous.db"));
+    writeFileSync(join(hostDouble.dir, "pending_import.db"), backup("incoming"));
+
+    const next = await reload();
+    assert.deepEqual(await next.dbExec("SELECT v FROM notes"), [{ v: "incoming" }]);
+    assert.deepEqual(files(), ["quenfold.db"]);
+
+    // Without a staged file the kept copy is simply the data again.
+    await closeAll();
+    renameSync(join(hostDouble.dir, "quenfold.db"), join(hostDouble.dir, "quenfold.previous.db"));
+    const after = await reload();
+    assert.deepEqual(await after.dbExec("SELECT v FROM notes"), [{ v: "incoming" }]);
+    assert.ok(!existsSync(join(hostDouble.dir, "quenfold.previous.db")));
+  });
+
+  test("a failed swap rename fails the start and keeps both files for another try", async () => {
+    const { db } = await pageWithNotes("current");
+    await db.stageImport(backup("incoming"));
+    hostDouble.failNext("rename", "device busy", (from) => from.endsWith("pending_import.db"));
+    const next = await newPage().import("js/db.js");
+    await assert.rejects(next.initDb(), /device busy/);
+    assert.ok(existsSync(join(hostDouble.dir, "pending_import.db")));
+    await closeAll();
+    assert.deepEqual(
+      queryFile(readFileSync(join(hostDouble.dir, "quenfold.db")), "SELECT v FROM notes"),
+      [["current"]],
+    );
+
+    const retry = await reload();
+    assert.deepEqual(await retry.dbExec("SELECT v FROM notes"), [{ v: "incoming" }]);
+  });
+});

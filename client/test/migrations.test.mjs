@@ -1,0 +1,136 @@
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { hostDouble } from "./support/host-bindings-double.mjs";
+import { freshDatabase } from "./support/fresh.mjs";
+import { newPage } from "./support/page.mjs";
+
+const TABLES = [
+  "accounts",
+  "budget_categories",
+  "budgets",
+  "category_groups",
+  "merchant_rules",
+  "plaid_items",
+  "schema_migrations",
+  "sinking_funds",
+  "transaction_splits",
+  "transactions",
+  "users",
+];
+const INDEXES = [
+  "index_accounts_on_plaid_account_id",
+  "index_budgets_on_user_id_and_month",
+  "index_category_groups_on_position",
+  "index_transactions_on_date",
+  "index_transactions_on_deleted_at",
+  "index_transactions_on_plaid_transaction_id",
+  "index_users_on_email",
+];
+
+const names = async (db, type) =>
+  (
+    await db.dbExec(
+      "SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' ORDER BY name",
+      [type],
+    )
+  ).map((r) => r.name);
+const versions = async (db) =>
+  (await db.dbExec("SELECT version FROM schema_migrations ORDER BY version")).map((r) => r.version);
+const columns = async (db, table) =>
+  (await db.dbExec(`PRAGMA table_info(${table})`)).map((c) => c.name);
+const batchedVersions = () =>
+  hostDouble.calls.filter((c) => c.op === "executeBatch").map((c) => c.args[0][1].bind[0]);
+
+// A database as an older program left it: migrations up to 18 applied.
+async function databaseAt18(setup = []) {
+  const { page, db } = await freshDatabase({ migrate: false });
+  const { MIGRATIONS } = await page.import("js/migrations.js");
+  for (const { version, sql } of MIGRATIONS.filter((m) => m.version <= 18)) {
+    await db.dbRun(sql);
+    await db.dbRun("INSERT INTO schema_migrations (version) VALUES (?)", [version]);
+  }
+  for (const sql of setup) await db.dbRun(sql);
+  hostDouble.calls = [];
+  return { page, db };
+}
+
+async function migrate(page, t) {
+  const info = t.mock.method(console, "info", () => {});
+  await (await page.import("js/migrations.js")).runMigrations();
+  return info.mock.calls.map((c) => c.arguments);
+}
+
+describe("runMigrations", () => {
+  test("builds the whole schema on an empty database", async (t) => {
+    const { page, db } = await freshDatabase({ migrate: false });
+    const logs = await migrate(page, t);
+    assert.deepEqual(await names(db, "table"), TABLES);
+    assert.deepEqual(await names(db, "index"), INDEXES);
+    assert.deepEqual(
+      await versions(db),
+      Array.from({ length: 20 }, (_, i) => i + 1),
+    );
+    assert.equal((await columns(db, "transactions")).at(-1), "original_date");
+    assert.deepEqual(logs, [["[migrations]", "transactions after migrations:", 0]]);
+  });
+
+  test("brings a database at 18 forward, 20 before 19", async (t) => {
+    const { page, db } = await databaseAt18();
+    await migrate(page, t);
+    assert.deepEqual(batchedVersions(), [20, 19]);
+    assert.ok((await columns(db, "transactions")).includes("original_date"));
+  });
+
+  test("runs nothing on a current database and counts the same before and after", async (t) => {
+    const { page, db } = await freshDatabase();
+    await db.dbRun(
+      "INSERT INTO transactions (account_id, amount, date) VALUES (1, 5, '2024-05-01')",
+    );
+    hostDouble.calls = [];
+    const logs = await migrate(page, t);
+    assert.deepEqual(batchedVersions(), []);
+    assert.deepEqual(logs, [
+      ["[migrations]", "transactions before migrations:", 1],
+      ["[migrations]", "transactions after migrations:", 1],
+    ]);
+  });
+
+  test("removes duplicate bank rows, keeping the first, hand entries and deleted rows", async (t) => {
+    const row = (id, plaidId, name, deletedAt = null, accountId = 1, amount = 12.5) =>
+      `INSERT INTO transactions (id, account_id, plaid_transaction_id, name, amount, date, deleted_at)
+       VALUES (${id}, ${accountId}, ${plaidId ? `'${plaidId}'` : "NULL"}, ${name ? `'${name}'` : "NULL"},
+               ${amount}, '2024-05-03', ${deletedAt ? `'${deletedAt}'` : "NULL"})`;
+    const { page, db } = await databaseAt18([
+      row(1, "p1", "Coffee"),
+      row(2, "p2", "Coffee"), // duplicate of 1: goes
+      row(3, null, "Coffee"), // hand-entered twin: stays
+      row(4, "p4", "Coffee", "2024-05-04T00:00:00.000Z"), // deleted twin: stays
+      row(5, "p5", null), // NULL names group together
+      row(6, "p6", null), // duplicate of 5: goes
+      row(7, "p7", "Coffee", null, 2), // other account: stays
+      row(8, "p8", "Coffee", null, 1, 13), // other amount: stays
+    ]);
+    await migrate(page, t);
+    const ids = (await db.dbExec("SELECT id FROM transactions ORDER BY id")).map((r) => r.id);
+    assert.deepEqual(ids, [1, 3, 4, 5, 7, 8]);
+  });
+
+  test("a migration cut short leaves a database that starts on the next try", async (t) => {
+    // The record of 20 fails after its column was added: both must roll back.
+    const { page, db } = await databaseAt18([
+      `CREATE TRIGGER cut_short BEFORE INSERT ON schema_migrations WHEN NEW.version = 20
+       BEGIN SELECT RAISE(ABORT, 'power lost'); END`,
+    ]);
+    const { runMigrations } = await page.import("js/migrations.js");
+    t.mock.method(console, "info", () => {});
+    await assert.rejects(runMigrations(), /power lost/);
+    assert.ok(!(await columns(db, "transactions")).includes("original_date"));
+    assert.ok(!(await versions(db)).includes(20));
+
+    await db.dbRun("DROP TRIGGER cut_short");
+    const next = newPage();
+    await (await next.import("js/db.js")).initDb();
+    await (await next.import("js/migrations.js")).runMigrations();
+    assert.equal((await versions(db)).length, 20);
+  });
+});

@@ -1,0 +1,159 @@
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { JSDOM } from "jsdom";
+import * as kit from "slabkit";
+import * as layout from "../public/js/mvc/views/layouts/application.js";
+import * as helpers from "../public/js/mvc/views/shared/_helpers.js";
+
+const EVIL = `<img src=x onerror="alert('x')">&amp;\``;
+const parse = (html) => JSDOM.fragment(html);
+const noMarkup = (html) => {
+  const fragment = parse(html);
+  assert.equal(fragment.querySelector("img"), null, html);
+  return fragment;
+};
+
+describe("escape", () => {
+  const cases = [
+    ["<b>", "&lt;b&gt;"],
+    [`"a" & 'b'`, "&quot;a&quot; &amp; &#39;b&#39;"],
+    ["`x`", "&#96;x&#96;"],
+    ["&amp;", "&amp;amp;"],
+    [null, ""],
+    [undefined, ""],
+    [0, "0"],
+    [-12.5, "-12.5"],
+  ];
+  for (const [input, output] of cases) {
+    test(`${JSON.stringify(input)} → ${output}`, () => assert.equal(kit.escape(input), output));
+  }
+
+  test("survives attribute and element positions intact", () => {
+    const fragment = parse(`<a title="${kit.escape(EVIL)}">${kit.escape(EVIL)}</a>`);
+    assert.equal(fragment.firstChild.getAttribute("title"), EVIL);
+    assert.equal(fragment.firstChild.textContent, EVIL);
+  });
+});
+
+describe("text arguments never become markup", () => {
+  const drawn = [
+    ["cardWithHeader", () => kit.cardWithHeader(EVIL, "")],
+    ["cardHeader", () => kit.cardHeader(EVIL)],
+    ["emptyState", () => kit.emptyState(EVIL, EVIL)],
+    ["inlineEmptyState", () => kit.inlineEmptyState(EVIL)],
+    ["flash", () => kit.flash(EVIL)],
+    ["alertBanner", () => kit.alertBanner(EVIL, EVIL, "")],
+    ["badge", () => kit.badge(EVIL)],
+    ["badgeLink", () => kit.badgeLink(EVIL, `/x"><img src=x>`)],
+    ["statLabel", () => kit.statLabel(EVIL)],
+    ["statValue", () => kit.statValue(EVIL)],
+    ["iconBtn", () => kit.iconBtn(EVIL, "")],
+    ["monthNav", () => kit.monthNav(`/a"><img src=x>`, [[EVIL, EVIL, true]], "/b")],
+    ["tableHeader", () => kit.tableHeader(EVIL)],
+    ["formField", () => kit.formField(EVIL, "")],
+    [
+      "formActions",
+      () => kit.formActions(EVIL, { cancelHref: `/c"><img src=x>`, deleteLabel: EVIL }),
+    ],
+    ["modal", () => kit.modal(EVIL, "", { subtitle: EVIL, error: EVIL })],
+  ];
+  for (const [name, draw] of drawn) test(name, () => noMarkup(draw()));
+});
+
+describe("modal", () => {
+  test("opens with a backdrop around a dialog that carries attrs and a close control", () => {
+    const fragment = parse(
+      kit.modal("Split", "<form id=f></form>", {
+        size: "lg",
+        attrs: `data-controller="split-form"`,
+      }),
+    );
+    const backdrop = fragment.firstElementChild;
+    assert.match(backdrop.className, /fixed inset-0/);
+    const dialog = backdrop.querySelector("[data-controller=split-form]");
+    assert.ok(dialog);
+    assert.ok(dialog.querySelector("[data-close-modal]"));
+    assert.ok(dialog.querySelector("#f"));
+  });
+});
+
+describe("formats", () => {
+  test("money, dates and months", () => {
+    assert.equal(kit.formatCurrency(1234.5), "$1,234.50");
+    assert.equal(kit.formatCurrency(-7), "-$7.00");
+    assert.equal(kit.formatCurrency(null), "$0.00");
+    assert.equal(kit.formatDate("2024-05-03"), "May 3, 2024");
+    assert.equal(kit.formatDate("2024-01-01"), "Jan 1, 2024");
+    assert.equal(kit.monthLabel("2024-12"), "December 2024");
+    assert.equal(kit.currentMonth(new Date(2024, 0, 31, 23, 59)), "2024-01");
+  });
+
+  test("a progress bar stays within its track", () => {
+    const width = (pct) => /width:(\d+(?:\.\d+)?)%/.exec(kit.progressBar(pct))[1];
+    assert.deepEqual([-5, 42.5, 180, NaN].map(width), ["0", "42.5", "100", "0"]);
+  });
+});
+
+describe("form controls", () => {
+  test("a textarea shows the value given among its attributes", () => {
+    const area = parse(kit.formTextarea(`name="notes" value="a &amp; b"`)).firstElementChild;
+    assert.equal(area.value, "a & b");
+    assert.equal(area.getAttribute("name"), "notes");
+    assert.equal(area.hasAttribute("value"), false);
+  });
+
+  test("statGrid lays out its tiles by the responsive breakpoint", () => {
+    const grid = parse(
+      kit.statGrid([{ html: "a" }, { html: "b", bg: "bg-yellow-400" }, { html: "c" }], {
+        responsive: "sm",
+        mb: "mb-6",
+      }),
+    ).firstElementChild;
+    assert.deepEqual([...grid.classList].slice(0, 3), ["grid", "grid-cols-1", "sm:grid-cols-3"]);
+    assert.ok(grid.classList.contains("mb-6"));
+    assert.ok(grid.children[1].classList.contains("bg-yellow-400"));
+  });
+});
+
+test("the view helper modules pass the kit's functions through unchanged", () => {
+  for (const module of [layout, helpers]) {
+    for (const [name, fn] of Object.entries(module)) assert.equal(fn, kit[name], name);
+  }
+  assert.deepEqual(Object.keys(layout).sort(), [
+    "alertBanner",
+    "alertBox",
+    "badgeLink",
+    "card",
+    "cardHeader",
+    "cardWithHeader",
+    "dataRow",
+    "dividedList",
+    "emptyState",
+    "flash",
+    "formActions",
+    "formCard",
+    "iconBtn",
+    "inlineEmptyState",
+    "modal",
+    "monthNav",
+    "pageHeader",
+    "scrollSentinel",
+    "statGrid",
+    "statLabel",
+    "statValue",
+  ]);
+  assert.deepEqual(Object.keys(helpers).sort(), [
+    "badge",
+    "currencyInput",
+    "currentMonth",
+    "escape",
+    "formField",
+    "formInput",
+    "formSelect",
+    "formTextarea",
+    "formatCurrency",
+    "formatDate",
+    "monthLabel",
+    "progressBar",
+  ]);
+});

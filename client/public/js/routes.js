@@ -11,7 +11,29 @@
 //   /category_groups/N/edit  ·  /banks/link  ·  /data  ·  /billing
 // e.g. route("/transactions/N/splits/new", TransactionSplitsController, "new", ["transactionId"])
 import { route } from "./route.js";
+import { TransactionsController } from "./mvc/controllers/transactions_controller.js";
+import { TransactionSplitsController } from "./mvc/controllers/transaction_splits_controller.js";
+import { BudgetsController } from "./mvc/controllers/budgets_controller.js";
+import { BudgetCategoriesController } from "./mvc/controllers/budget_categories_controller.js";
+import { AccountsController } from "./mvc/controllers/accounts_controller.js";
+import { CategoryGroupsController } from "./mvc/controllers/category_groups_controller.js";
 
-export const routes = [];
+export const routes = [
+  route("/transactions/unassigned", TransactionsController, "unassigned"),
+  route("/transactions/new", TransactionsController, "new"),
+  route("/transactions/N/splits/new", TransactionSplitsController, "new", ["transactionId"]),
+  route("/transactions/N", TransactionsController, "show", ["id"]),
+  route("/transactions", TransactionsController, "index"),
+  route("/budgets/M", BudgetsController, "show", ["month"]),
+  route("/budgets", BudgetsController, "current"),
+  route("/budget_categories/new", BudgetCategoriesController, "new"),
+  route("/budget_categories/copy_from", BudgetCategoriesController, "copyFrom"),
+  route("/budget_categories/N/edit", BudgetCategoriesController, "edit", ["id"]),
+  route("/budget_categories/N", BudgetCategoriesController, "transactions", ["id"]),
+  route("/accounts", AccountsController, "index"),
+  route("/accounts/N", AccountsController, "show", ["id"]),
+  route("/category_groups/new", CategoryGroupsController, "new"),
+  route("/category_groups/N/edit", CategoryGroupsController, "edit", ["id"]),
+];
 
 export { route };

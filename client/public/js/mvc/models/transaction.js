@@ -162,6 +162,11 @@ export class Transaction extends ApplicationModel {
     );
   }
 
+  // Hard-deletes every transaction of an account, live or not (disconnect).
+  static async destroyAllForAccount(accountId) {
+    await this.run("DELETE FROM transactions WHERE account_id = ?", [accountId]);
+  }
+
   // Moves the date, remembering the date from before the first move.
   static async updateDate(id, newDate) {
     await this.run(

@@ -1,0 +1,35 @@
+import { Controller } from "@hotwired/stimulus";
+import { Transaction } from "../mvc/models/transaction.js";
+import { navigate } from "../router.js";
+import { optionalId } from "../mvc/form_values.js";
+
+// The category actions of a transaction card. Each writes the one
+// transaction and draws the current page again.
+export default class extends Controller {
+  static values = { id: Number };
+
+  assign(event) {
+    return this.#write({ budget_category_id: optionalId(event.target.value) });
+  }
+
+  markIncome() {
+    return this.#write({ is_income: 1, budget_category_id: null });
+  }
+
+  unmarkIncome() {
+    return this.#write({ is_income: 0 });
+  }
+
+  markTransfer() {
+    return this.#write({ untracked: 1, budget_category_id: null });
+  }
+
+  unmarkTransfer() {
+    return this.#write({ untracked: 0 });
+  }
+
+  async #write(attrs) {
+    await Transaction.update(this.idValue, attrs);
+    navigate(window.location.pathname + window.location.search);
+  }
+}

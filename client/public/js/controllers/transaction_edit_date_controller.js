@@ -1,0 +1,43 @@
+import { Controller } from "@hotwired/stimulus";
+import { Transaction } from "../mvc/models/transaction.js";
+import { navigate } from "../router.js";
+import { ApplicationController } from "../mvc/controllers/application_controller.js";
+import { editDateModal } from "../mvc/views/transactions/edit_date_modal.js";
+
+function closeModal() {
+  document.getElementById("modal")?.replaceChildren();
+}
+
+// The "✎" of a transaction: a dialog that moves its date.
+export default class extends Controller {
+  static values = { id: Number, date: String, originalDate: String };
+
+  open() {
+    // The page's dialog slot closes on its backdrop and close controls.
+    new ApplicationController().renderModal(
+      editDateModal({ date: this.dateValue, originalDate: this.originalDateValue }),
+    );
+    document
+      .getElementById("edit-date-submit")
+      ?.addEventListener("click", (event) => this.#move(event.currentTarget));
+  }
+
+  async #move(button) {
+    const newDate = document.getElementById("edit-date-input")?.value ?? "";
+    if (newDate === "" || newDate === this.dateValue) {
+      closeModal();
+      return;
+    }
+    button.disabled = true;
+    button.textContent = "Saving…";
+    try {
+      await Transaction.updateDate(this.idValue, newDate);
+    } catch (error) {
+      button.disabled = false;
+      button.textContent = "Move";
+      throw error;
+    }
+    closeModal();
+    navigate(window.location.pathname + window.location.search);
+  }
+}

@@ -1,0 +1,78 @@
+import { ApplicationController } from "./application_controller.js";
+import { Transaction } from "../models/transaction.js";
+import { BudgetCategory } from "../models/budget_category.js";
+import { Account } from "../models/account.js";
+import { PlaidItem } from "../models/plaid_item.js";
+import { Paginator } from "../paginator.js";
+import { startEndlessScroll } from "../endless_scroll.js";
+import { formValues, readAmount, optionalText, optionalId } from "../form_values.js";
+import { index, unassigned } from "../views/transactions/list.js";
+import { newTransaction } from "../views/transactions/new.js";
+import { transactionCard } from "../views/transactions/transaction_card.js";
+
+const PER_PAGE = 30;
+const FILTERS = ["month", "account_id", "q", "unassigned"];
+
+// The transaction list, the unassigned list and hand entry.
+export class TransactionsController extends ApplicationController {
+  async index(params = {}) {
+    const filters = Object.fromEntries(FILTERS.map((k) => [k, params[k] ?? ""]));
+    const pager = new Paginator({ ...Transaction.listQuery(filters), perPage: PER_PAGE });
+    const [categories, accounts, syncable, unassignedCount, rows] = await Promise.all([
+      BudgetCategory.all(),
+      Account.all(),
+      PlaidItem.syncable(),
+      Transaction.unassignedCount(),
+      pager.next(),
+    ]);
+    this.render(index({ filters, rows, categories, accounts, syncable, unassignedCount, pager }));
+    startEndlessScroll({ pager, renderRow: (t) => transactionCard(t, categories) });
+
+    const form = document.getElementById("tx-filter-form");
+    form?.addEventListener("submit", (event) => {
+      event.preventDefault();
+      const query = new URLSearchParams();
+      for (const [name, value] of new FormData(form)) if (value !== "") query.append(name, value);
+      const text = query.toString();
+      this.navigate(text ? `/transactions?${text}` : "/transactions");
+    });
+  }
+
+  async unassigned() {
+    const pager = new Paginator({ ...Transaction.unassignedQuery(), perPage: PER_PAGE });
+    const [categories, rows] = await Promise.all([BudgetCategory.all(), pager.next()]);
+    this.render(unassigned({ rows, categories, pager }));
+    startEndlessScroll({ pager, renderRow: (t) => transactionCard(t, categories) });
+  }
+
+  async new() {
+    const [accounts, categories] = await Promise.all([Account.all(), BudgetCategory.all()]);
+    const today = new Date().toISOString().slice(0, 10);
+    this.render(newTransaction({ accounts, categories, today }));
+
+    const form = document.getElementById("new-transaction-form");
+    form?.addEventListener("submit", async (event) => {
+      event.preventDefault();
+      const values = formValues(form);
+      const income = values.transaction_type === "income";
+      const magnitude = Math.abs(readAmount(values.amount));
+      const accountId = optionalId(values.account_id) ?? (await Account.findOrCreateCash()).id;
+      await Transaction.create({
+        name: values.name ?? "",
+        amount: income ? -magnitude || 0 : magnitude,
+        date: values.date,
+        is_income: income ? 1 : 0,
+        account_id: accountId,
+        budget_category_id: income ? null : optionalId(values.budget_category_id),
+        notes: optionalText(values.notes),
+        pending: 0,
+        untracked: 0,
+      });
+      this.navigate("/transactions");
+    });
+  }
+
+  show() {
+    this.navigate("/transactions");
+  }
+}

@@ -1,0 +1,20 @@
+import { escape } from "../shared/_helpers.js";
+import { BUTTON_SECONDARY } from "../shared/link_button.js";
+
+// The bank-sync buttons for the syncable connections, or nothing when there
+// are none. `buttons` are [label, action] pairs of the "plaid-sync" behaviour.
+export function syncButtons(syncable, buttons) {
+  if (!syncable.length) return "";
+  const items = syncable.map((p) => ({
+    proxy_external_id: p.proxy_external_id,
+    cursor: p.cursor ?? null,
+  }));
+  const html = buttons
+    .map(
+      ([label, action]) =>
+        `<button type="button" class="${BUTTON_SECONDARY}" data-action="click->plaid-sync#${action}">${label}</button>`,
+    )
+    .join("");
+  return `<div class="inline-flex gap-2" data-controller="plaid-sync"
+    data-plaid-sync-items-value="${escape(JSON.stringify(items))}">${html}</div>`;
+}

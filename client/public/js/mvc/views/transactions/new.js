@@ -1,0 +1,44 @@
+import { pageHeader, formCard, formActions } from "../layouts/application.js";
+import {
+  escape,
+  formField,
+  formInput,
+  formSelect,
+  formTextarea,
+  currencyInput,
+} from "../shared/_helpers.js";
+import { linkButton } from "../shared/link_button.js";
+
+function options(rows, first) {
+  return (
+    `<option value="">${first}</option>` +
+    rows.map((r) => `<option value="${r.id}">${escape(r.name ?? "")}</option>`).join("")
+  );
+}
+
+// The hand-entry form. `today` is the UTC date, YYYY-MM-DD.
+export function newTransaction({ accounts, categories, today }) {
+  const type = `<fieldset class="mb-4">
+    <legend class="mb-1 text-xs font-black uppercase tracking-widest">Type</legend>
+    <div class="flex gap-4">
+    <label class="flex items-center gap-2 font-bold"><input type="radio" name="transaction_type" value="expense" checked
+      data-action="change->tx-type#toggle"> Expense</label>
+    <label class="flex items-center gap-2 font-bold"><input type="radio" name="transaction_type" value="income"
+      data-action="change->tx-type#toggle"> Income</label>
+    </div>
+  </fieldset>`;
+  const form = `<form id="new-transaction-form" data-controller="tx-type" class="flex flex-col gap-4">
+    ${type}
+    ${formField("Date", formInput(`type="date" name="date" required value="${escape(today)}"`))}
+    ${formField("Description", formInput('name="name" required placeholder="e.g. Coffee, Grocery run"'))}
+    ${formField("Amount", currencyInput('name="amount" required placeholder="0.00"'))}
+    ${formField("Account", formSelect(options(accounts, "Cash (no account)"), 'name="account_id"'))}
+    <div id="new-tx-category" data-tx-type-target="categoryField">
+      ${formField("Category", formSelect(options(categories, "— Unassigned —"), 'name="budget_category_id"'))}
+    </div>
+    ${formField("Notes", formTextarea('name="notes" rows="2" placeholder="Optional note…"'))}
+    ${formActions("Add Transaction", { cancelHref: "/transactions" })}
+  </form>`;
+  const cancel = linkButton("/transactions", "Cancel");
+  return pageHeader("Add Transaction", cancel) + formCard(form);
+}

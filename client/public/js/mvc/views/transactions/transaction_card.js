@@ -1,0 +1,65 @@
+import { escape, formatDate } from "../shared/_helpers.js";
+import { displayAmount } from "../budget_categories/transaction_row.js";
+import { moveDateButton } from "./move_date_button.js";
+
+const SMALL_BTN =
+  "border-2 border-black bg-white px-2 py-0.5 text-xs font-bold hover:bg-yellow-400";
+
+function look(t) {
+  const classes = [];
+  if (t.pending) classes.push("opacity-60");
+  if (t.is_income) classes.push("bg-yellow-50");
+  if (t.untracked) classes.push("bg-gray-50", "opacity-60");
+  return [...new Set(classes)].join(" ");
+}
+
+function categorySelect(t, categories) {
+  const month = String(t.date ?? "").slice(0, 7);
+  const options = categories
+    .filter((c) => month && String(c.budget_month ?? "").startsWith(month))
+    .map(
+      (c) =>
+        `<option value="${c.id}"${Number(c.id) === Number(t.budget_category_id) ? " selected" : ""}>${escape(c.name)}</option>`,
+    )
+    .join("");
+  return `<select class="min-w-0 max-w-xs border-2 border-black bg-white px-2 py-1 text-sm"
+    data-action="change->transaction-assign#assign"><option value="">— Unassigned —</option>${options}</select>`;
+}
+
+function categoryArea(t, categories) {
+  if (t.untracked) {
+    return `<span class="font-bold text-gray-600">↔ Transfer</span>
+      <button type="button" class="${SMALL_BTN}" data-action="click->transaction-assign#unmarkTransfer">Unmark</button>`;
+  }
+  if (t.is_income) {
+    return `<span class="font-bold text-green-600">Income</span>
+      <button type="button" class="${SMALL_BTN}" data-action="click->transaction-assign#unmarkIncome">Unmark</button>`;
+  }
+  const split = `/transactions/${t.id}/splits/new`;
+  return `${categorySelect(t, categories)}
+    <button type="button" class="${SMALL_BTN}" data-action="click->transaction-assign#markIncome">+ Income</button>
+    <button type="button" class="${SMALL_BTN}" data-action="click->transaction-assign#markTransfer">↔ Transfer</button>
+    <a href="${split}" data-navigate="${split}" class="${SMALL_BTN}">Split</a>`;
+}
+
+// One transaction of a list with its category actions. `categories` are
+// every month's categories; the selector offers those of the
+// transaction's own month.
+export function transactionCard(t, categories) {
+  return `<div class="px-3 py-3 ${look(t)}" data-controller="transaction-assign"
+      data-transaction-assign-id-value="${Number(t.id)}">
+    <div class="flex items-start justify-between gap-4">
+      <div class="min-w-0 flex-1">
+        <div class="truncate font-bold uppercase">${escape(t.merchant_name || t.name || "")}</div>
+        <div class="flex flex-wrap items-center gap-1 text-xs text-gray-500">
+          ${moveDateButton(t)}
+          <span>${escape(formatDate(t.date))}${t.original_date ? " (moved)" : ""}</span>
+          <span>· ${escape(t.account_name ?? "")}</span>
+          ${t.pending ? "<em>· Pending</em>" : ""}
+        </div>
+      </div>
+      ${displayAmount(t.amount)}
+    </div>
+    <div class="mt-2 flex flex-wrap items-center gap-2 text-sm">${categoryArea(t, categories)}</div>
+  </div>`;
+}

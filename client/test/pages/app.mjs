@@ -1,0 +1,52 @@
+// The main window in jsdom: shell, behaviours and router over a migrated
+// database behind the host double, for page-level tests.
+//
+//   const app = await openApp("/budgets/2024-03");
+//   await app.until(() => document.getElementById("group_1"));
+//   app.close();
+import { installDom, uninstallDom, settle } from "../support/dom.mjs";
+import { hostDouble } from "../support/host-bindings-double.mjs";
+
+const { Application } = await import("@hotwired/stimulus");
+const { behaviours } = await import("../../public/js/controllers/index.js");
+const { shell } = await import("../../public/js/mvc/views/layouts/shell.js");
+const { initRouter, navigate } = await import("../../public/js/router.js");
+
+export { hostDouble, settle };
+
+export async function openApp(path) {
+  const dom = installDom({ url: `http://app.test${path}` });
+  const application = Application.start(document.documentElement);
+  for (const [name, behaviour] of behaviours) application.register(name, behaviour);
+  document.body.innerHTML = shell(path);
+  initRouter();
+  await settle();
+  return {
+    dom,
+    navigate,
+    main: () => document.getElementById("main-content"),
+    modal: () => document.getElementById("modal"),
+    // Waits until `probe` returns something truthy (pages draw asynchronously).
+    async until(probe, what = String(probe)) {
+      for (let i = 0; i < 200; i++) {
+        const value = probe();
+        if (value) return value;
+        await settle(5);
+      }
+      throw new Error(`timed out waiting for ${what}`);
+    },
+    close() {
+      application.stop();
+      uninstallDom();
+    },
+  };
+}
+
+// The element's text with its text nodes joined by blanks, whitespace folded.
+export function text(el) {
+  if (!el) return "";
+  const walker = el.ownerDocument.createTreeWalker(el, 4 /* text nodes */);
+  const parts = [];
+  while (walker.nextNode()) parts.push(walker.currentNode.nodeValue);
+  return parts.join(" ").replace(/\s+/g, " ").trim();
+}

@@ -1,0 +1,110 @@
+import { test, beforeEach, afterEach } from "node:test";
+import assert from "node:assert/strict";
+import { openApp, text, settle } from "./app.mjs";
+import { emptyDatabase, insert, insertTransaction, dbExec, row } from "../models/database.mjs";
+
+let app;
+beforeEach(emptyDatabase);
+afterEach(() => app?.close());
+
+async function monthWith(planned, income) {
+  const budget = await insert("budgets", { user_id: 1, month: "2024-03-01" });
+  const group = await insert("category_groups", { name: "Bills" });
+  for (const amount of planned) {
+    await insert("budget_categories", {
+      budget_id: budget,
+      category_group_id: group,
+      name: `Line ${amount}`,
+      planned_amount: amount,
+    });
+  }
+  await insertTransaction({ date: "2024-03-01", amount: -income, is_income: 1 });
+  return { budget, group };
+}
+
+test("the To Assign tile is yellow with a tick at zero, red below and white above", async () => {
+  const cases = [
+    [[60, 40], 100, "bg-yellow-400", "$0.00 ✓", "text-black"],
+    [[60, 40.01], 100, "bg-red-500", "-$0.01", "text-white"],
+    [[60, 39.99], 100, "bg-white", "$0.01", "text-black"],
+  ];
+  for (const [planned, income, bg, value, colour] of cases) {
+    await emptyDatabase();
+    await monthWith(planned, income);
+    app = await openApp("/budgets/2024-03");
+    const button = await app.until(() => document.getElementById("income-modal-btn"));
+    const tile = [...document.querySelectorAll(".sk-stat")][1];
+    assert.ok(tile.classList.contains(bg), `${planned}: ${tile.className}`);
+    assert.equal(text(tile), `To Assign ${value}`);
+    assert.ok(tile.querySelector("p:last-child").classList.contains(colour));
+    assert.match(text(button), /Income ↗ \$100\.00/);
+    app.close();
+  }
+});
+
+test("a new month shows every group empty, the copy button and ten months around it", async () => {
+  await insert("category_groups", { name: "Home" });
+  await insert("category_groups", { name: "Auto" });
+  app = await openApp("/budgets/2024-01");
+  await app.until(() => document.getElementById("budget-month-select"));
+
+  const budgets = await dbExec("SELECT user_id, month, total_income FROM budgets");
+  assert.deepEqual(budgets, [{ user_id: 1, month: "2024-01-01", total_income: 0 }]);
+  assert.deepEqual([...app.main().querySelectorAll("[id^=group_] h2")].map(text), ["Auto", "Home"]);
+  assert.equal(app.main().querySelectorAll("[id^=group_]").length, 2);
+  assert.match(text(app.main()), /No categories yet\./);
+  const copy = [...app.main().querySelectorAll("a")].find((a) => text(a).startsWith("Copy from"));
+  assert.equal(text(copy), "Copy from December 2023");
+  assert.equal(
+    copy.getAttribute("data-navigate"),
+    "/budget_categories/copy_from?month=2024-01&from_month=2023-12",
+  );
+  const options = [...document.querySelectorAll("#budget-month-select option")];
+  assert.deepEqual(
+    [options[0].value, options.at(-1).value, options.length],
+    ["2023-07", "2024-04", 10],
+  );
+  assert.equal(document.querySelector("#budget-month-select").value, "2024-01");
+});
+
+test("a path that is not a month says so and creates no budget", async () => {
+  for (const path of ["/budgets/anything", "/budgets/2024-13", "/budgets/2024-03-01"]) {
+    app = await openApp(path);
+    const main = await app.until(() => /is not a month/.test(text(app.main())) && app.main());
+    assert.match(text(main), /YYYY-MM/);
+    app.close();
+  }
+  assert.equal((await dbExec("SELECT COUNT(*) AS n FROM budgets"))[0].n, 0);
+  app = null;
+});
+
+test("planned amounts edit in place: Escape restores, Enter saves, totals wait for a redraw", async () => {
+  const { budget } = await monthWith([100], 100);
+  const id = (await dbExec("SELECT id FROM budget_categories WHERE budget_id = ?", [budget]))[0].id;
+  app = await openApp("/budgets/2024-03");
+  const rowEl = await app.until(() => document.getElementById(`budget_category_${id}`));
+  await app.until(() => rowEl.querySelector("[data-budget-category-target=planned]"));
+  await settle(10);
+  const planned = rowEl.querySelector("[data-budget-category-target=planned]");
+  const input = rowEl.querySelector("[data-budget-category-target=input]");
+  const key = (k) => input.dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true }));
+
+  planned.click();
+  assert.ok(planned.classList.contains("hidden"));
+  input.value = "250";
+  key("Escape");
+  input.dispatchEvent(new FocusEvent("blur"));
+  await settle(10);
+  assert.equal(text(planned), "$100.00");
+  assert.ok(input.classList.contains("hidden"));
+  assert.equal((await row("budget_categories", id)).planned_amount, 100);
+
+  planned.click();
+  input.value = "abc";
+  key("Enter");
+  input.dispatchEvent(new FocusEvent("blur"));
+  await app.until(() => text(planned) === "$0.00");
+  assert.equal((await row("budget_categories", id)).planned_amount, 0);
+  const tiles = [...document.querySelectorAll(".sk-stat")].map(text);
+  assert.deepEqual(tiles.slice(1), ["To Assign $0.00 ✓", "Assigned $100.00"]);
+});

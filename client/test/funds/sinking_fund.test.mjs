@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { freshDatabase } from "../fresh_database.mjs";
+import { freshDatabase } from "../support/fresh.mjs";
 
 test("percent and funded rules as a fund card shows them", async () => {
   const { page } = await freshDatabase();
@@ -15,10 +15,10 @@ test("percent and funded rules as a fund card shows them", async () => {
   for (const c of cases) {
     const html = fundCard({ id: 1, name: "Trip", goal_amount: c.goal, current_amount: c.saved });
     const label = `goal ${c.goal}, saved ${c.saved}`;
-    assert.match(html, new RegExp(`width:\\s*${c.bar.replace(".", "\\.")}%`), label);
-    assert.ok(html.includes(c.text), label);
-    assert.ok(html.includes(c.colour), label);
-    assert.ok(!html.includes(c.colour === "bg-black" ? "bg-yellow-400" : "bg-black h-3"), label);
+    const bar =
+      /role="progressbar"[^>]*>\s*<div class="h-full ([^"]+)" style="width:([\d.]+)%"/.exec(html);
+    assert.deepEqual([bar?.[1], bar?.[2]], [c.colour, String(Number(c.bar))], label);
+    assert.ok(html.includes(`>${c.text}<`), label);
   }
 });
 
@@ -42,7 +42,7 @@ test("a card escapes the name and shows the target month", async () => {
 });
 
 test("deposits add in the database and withdrawals stop at 0", async () => {
-  const { page, dbExec } = await freshDatabase();
+  const { page, db } = await freshDatabase();
   const { SinkingFund } = await page.import("js/mvc/models/sinking_fund.js");
   const fund = await SinkingFund.create({ user_id: 1, name: "Trip", goal_amount: 500 });
   assert.equal(fund.current_amount, 0);
@@ -54,6 +54,6 @@ test("deposits add in the database and withdrawals stop at 0", async () => {
   await SinkingFund.withdraw(fund.id, 25.5);
   assert.equal((await SinkingFund.find(fund.id)).current_amount, 50);
   await SinkingFund.withdraw(fund.id, 80);
-  const [row] = await dbExec("SELECT current_amount FROM sinking_funds WHERE id = ?", [fund.id]);
+  const [row] = await db.dbExec("SELECT current_amount FROM sinking_funds WHERE id = ?", [fund.id]);
   assert.equal(row.current_amount, 0);
 });

@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { freshDatabase } from "../fresh_database.mjs";
+import { freshDatabase } from "../support/fresh.mjs";
 
 const NOW = Date.parse("2024-12-20T12:00:00Z"); // merchant cutoff 2024-11-20
 
@@ -8,7 +8,7 @@ const NOW = Date.parse("2024-12-20T12:00:00Z"); // merchant cutoff 2024-11-20
 // [date, amount, category key or null, fields...]; categories "Food" exist in
 // both November and December, "Rent" only in December.
 async function fixture(rows) {
-  const db = await freshDatabase();
+  const { page, db } = await freshDatabase();
   const { dbRun, dbExec } = db;
   await dbRun("INSERT INTO category_groups (name) VALUES ('Home')");
   await dbRun("INSERT INTO budgets (user_id, month) VALUES (1, '2024-11-01'), (1, '2024-12-01')");
@@ -33,8 +33,8 @@ async function fixture(rows) {
       Object.values(fields),
     );
   }
-  const report = await db.page.import("js/mvc/models/spending_report.js");
-  return { ...db, report, dbExec };
+  const report = await page.import("js/mvc/models/spending_report.js");
+  return { report, dbRun, dbExec };
 }
 
 test("spending by category: absolute amounts, shared names, splits and first occurrence", async () => {

@@ -1,12 +1,13 @@
 import { Controller } from "@hotwired/stimulus";
 import { dbExport, stageImport } from "../db.js";
+import { markImportReload } from "../mvc/import_outcome.js";
 
-export const BACKUP_NAME = "quenfold.sqlite3";
-export const BACKUP_TYPE = "application/x-sqlite3";
+const BACKUP_NAME = "quenfold.sqlite3";
+const BACKUP_TYPE = "application/x-sqlite3";
 
 // Export and import of the whole database. Each card of the data page has its
 // own instance and uses only its own targets.
-export default class DataController extends Controller {
+export default class extends Controller {
   static targets = ["downloadBtn", "fileInput", "fileName", "importBtn", "importStatus"];
 
   async download() {
@@ -52,6 +53,7 @@ export default class DataController extends Controller {
     try {
       await stageImport(new Uint8Array(await file.arrayBuffer()));
       this.importStatusTarget.textContent = "Imported — reloading…";
+      markImportReload();
       window.location.assign("/");
     } catch (error) {
       this.importStatusTarget.textContent = `Error: ${error?.message ?? error}`;

@@ -1,4 +1,4 @@
-import { currentMonth, monthLabel } from "slabkit";
+import { currentMonth, monthLabel } from "../views/shared/_helpers.js";
 import { ApplicationController } from "./application_controller.js";
 import { isMonth } from "../month.js";
 import { spendingReport } from "../models/spending_report.js";

@@ -1,7 +1,8 @@
-import { escape, formatCurrency, formatDate, progressBar } from "slabkit";
+import { escape, formatCurrency, formatDate, progressBar } from "../shared/_helpers.js";
 
 const num = (v) => Number(v) || 0;
-const pctOf = (part, whole) => (whole > 0 ? Math.min(100, (part / whole) * 100).toFixed(1) : "0.0");
+const percentOf = (part, whole) =>
+  whole > 0 ? Math.min(100, (part / whole) * 100).toFixed(1) : "0.0";
 
 export function isOverBudget(category) {
   return num(category.planned_amount) - num(category.spent) < 0;
@@ -14,27 +15,26 @@ export function categoryRow(category) {
   const emoji = category.emoji
     ? `<span class="w-6 shrink-0 text-center">${escape(category.emoji)}</span>`
     : "";
-  return `
-<div class="px-4 py-3 dashboard-category" id="dashboard_category_${category.id}">
-  <div class="flex items-center justify-between gap-2 mb-1">
-    <div class="flex items-center gap-2 min-w-0">${emoji}<span class="text-sm font-bold uppercase truncate">${escape(category.name)}</span></div>
-    <span class="text-sm font-mono whitespace-nowrap ${over ? "text-red-600" : "text-gray-500"}">${formatCurrency(spent)} / ${formatCurrency(planned)}</span>
+  return `<div class="py-3" data-dashboard-category="${category.id}">
+  <div class="mb-1 flex items-center justify-between gap-2">
+    <div class="flex min-w-0 items-center gap-2">${emoji}<span class="truncate text-sm font-bold uppercase">${escape(category.name)}</span></div>
+    <span class="whitespace-nowrap font-mono text-sm ${over ? "text-red-600" : "text-gray-500"}">${formatCurrency(spent)} / ${formatCurrency(planned)}</span>
   </div>
-  ${progressBar(pctOf(spent, planned), over ? "bg-red-600" : "bg-black")}
+  ${progressBar(percentOf(spent, planned), over ? "bg-red-600" : "bg-black")}
 </div>`;
 }
 
+// `label` is the name of the transaction's category among this month's, if any.
 export function transactionRow(transaction, label) {
   const title = transaction.merchant_name || transaction.name || "";
   const shown = -num(transaction.amount);
   const amount =
     shown >= 0
-      ? `<span class="text-sm font-black text-green-600">+${formatCurrency(shown)}</span>`
-      : `<span class="text-sm font-black text-red-600">${formatCurrency(shown)}</span>`;
-  return `
-<div class="px-4 py-3 flex items-center justify-between gap-2 dashboard-transaction">
+      ? `<span class="whitespace-nowrap text-sm font-black text-green-600">+${formatCurrency(shown)}</span>`
+      : `<span class="whitespace-nowrap text-sm font-black text-red-600">${formatCurrency(shown)}</span>`;
+  return `<div class="flex items-center justify-between gap-2 py-3" data-dashboard-transaction="${transaction.id}">
   <div class="min-w-0">
-    <p class="text-sm font-bold uppercase truncate">${escape(title)}</p>
+    <p class="truncate text-sm font-bold uppercase">${escape(title)}</p>
     <p class="text-xs text-gray-500">${escape(formatDate(transaction.date))} · ${escape(label ?? "Unassigned")}</p>
   </div>
   ${amount}
@@ -42,24 +42,24 @@ export function transactionRow(transaction, label) {
 }
 
 export function accountRow(account) {
-  return `
-<div class="px-4 py-3 flex items-center justify-between gap-2 dashboard-account">
+  return `<div class="flex items-center justify-between gap-2 py-3" data-dashboard-account="${account.id}">
   <div class="min-w-0">
-    <p class="text-sm font-bold uppercase truncate">${escape(account.name ?? "")}</p>
-    <p class="text-xs text-gray-500">${escape(account.institution_name ?? "")}</p>
+    <p class="truncate text-sm font-bold uppercase">${escape(account.name)}</p>
+    <p class="text-xs text-gray-500">${escape(account.institution_name)}</p>
   </div>
-  <span class="text-sm font-black">${formatCurrency(num(account.current_balance))}</span>
+  <span class="whitespace-nowrap text-sm font-black">${formatCurrency(num(account.current_balance))}</span>
 </div>`;
 }
 
 export function fundRow(fund) {
   const icon = fund.emoji ? `${escape(fund.emoji)} ` : "";
-  return `
-<div class="px-4 py-3 dashboard-fund">
-  <div class="flex items-center justify-between gap-2 mb-1">
-    <span class="text-sm font-bold uppercase truncate">${icon}${escape(fund.name)}</span>
-    <span class="text-sm font-mono whitespace-nowrap">${formatCurrency(num(fund.current_amount))} / ${formatCurrency(num(fund.goal_amount))}</span>
+  const current = num(fund.current_amount);
+  const goal = num(fund.goal_amount);
+  return `<div class="py-3" data-dashboard-fund="${fund.id}">
+  <div class="mb-1 flex items-center justify-between gap-2">
+    <span class="truncate text-sm font-bold uppercase">${icon}${escape(fund.name)}</span>
+    <span class="whitespace-nowrap font-mono text-sm">${formatCurrency(current)} / ${formatCurrency(goal)}</span>
   </div>
-  ${progressBar(pctOf(num(fund.current_amount), num(fund.goal_amount)))}
+  ${progressBar(percentOf(current, goal))}
 </div>`;
 }

@@ -1,33 +1,36 @@
-import { currencyInput, escape, formField, formInput, formTextarea } from "slabkit";
+import { currencyInput, escape, formField, formInput, formTextarea } from "../shared/_helpers.js";
 
-const attr = (value) => (value == null ? "" : escape(value));
+const value = (v) => (v == null ? "" : escape(v));
 
-// The fields shared by the new-fund and edit-fund pages. A text area has no
-// value attribute: the edit page fills the notes in after drawing.
+// The fields of the new-fund and edit-fund forms, filled from `fund`.
 export function fundFields(fund = {}) {
-  return `
-<div class="grid grid-cols-[5rem_1fr] gap-3">
-  ${formField("Icon", formInput(`type="text" name="emoji" maxlength="2" value="${attr(fund.emoji)}"`))}
+  return `<div class="grid grid-cols-[6rem_1fr] gap-3">
+  ${formField("Icon", formInput(`type="text" name="emoji" maxlength="2" value="${value(fund.emoji)}"`))}
   ${formField(
     "Name",
     formInput(
-      `type="text" name="name" required autofocus placeholder="e.g. Emergency Fund" value="${attr(fund.name)}"`,
+      `type="text" name="name" required autofocus placeholder="e.g. Emergency Fund" value="${value(fund.name)}"`,
     ),
   )}
 </div>
 ${formField(
   "Goal Amount",
-  currencyInput(`name="goal_amount" placeholder="0.00" value="${attr(fund.goal_amount)}"`),
+  currencyInput(`name="goal_amount" placeholder="0.00" value="${value(fund.goal_amount)}"`),
 )}
-${formField("Target Date (optional)", formInput(`type="date" name="target_date" value="${attr(fund.target_date)}"`))}
+${formField(
+  "Target Date (optional)",
+  formInput(`type="date" name="target_date" value="${value(fund.target_date)}"`),
+)}
 ${formField(
   "Notes (optional)",
-  formTextarea(`name="notes" rows="2" placeholder="What is this for?"`),
+  formTextarea(
+    `name="notes" rows="2" placeholder="What is this for?" value="${value(fund.notes)}"`,
+  ),
 )}`;
 }
 
-// Reads the form into a fund's attributes: empty optional fields become NULL
-// and a goal that reads as no number becomes 0.
+// The form's fund attributes: empty optional fields become NULL and a goal
+// that reads as no number becomes 0.
 export function readFundForm(form) {
   const data = new FormData(form);
   const text = (name) => String(data.get(name) ?? "");

@@ -1,18 +1,18 @@
-import { card, emptyState, pageHeader } from "slabkit";
+import { card, emptyState, pageHeader } from "../layouts/application.js";
+import { linkButton } from "../shared/link_button.js";
 import { fundCard } from "./fund_card.js";
 
-const newFundButton = (label) =>
-  `<a href="/sinking_funds/new" data-navigate="/sinking_funds/new"
-      class="inline-block bg-black text-white font-bold text-sm px-4 py-2 border-2 border-black hover:bg-yellow-400 hover:text-black">${label}</a>`;
-
 export function sinkingFundsIndex(funds) {
-  const header = pageHeader("Sinking Funds", newFundButton("+ New Fund"));
+  const header = pageHeader(
+    "Sinking Funds",
+    linkButton("/sinking_funds/new", "+ New Fund", { primary: true }),
+  );
   if (funds.length === 0) {
-    return `${header}${card(`${emptyState("No sinking funds yet.", "🏦")}
-      <div class="text-center pb-6">${newFundButton("Create one")}</div>`)}`;
+    return `${header}${card(`<div class="p-4">${emptyState("No sinking funds yet.", "🏦")}
+  <div class="mt-4 text-center">${linkButton("/sinking_funds/new", "Create one", { primary: true })}</div>
+</div>`)}`;
   }
-  return `${header}
-<div class="grid grid-cols-1 md:grid-cols-2 lg:grid-cols-3 gap-4">
+  return `${header}<div class="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
   ${funds.map(fundCard).join("")}
 </div>`;
 }

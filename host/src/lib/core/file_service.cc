@@ -1,0 +1,131 @@
+#include "file_service.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace quenfold {
+namespace {
+
+Error errno_error(std::string_view what, const fs::path& path) {
+  return error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+}
+
+// Owner of a file descriptor.
+class Fd {
+ public:
+  explicit Fd(int fd) : m_fd(fd) {}
+  ~Fd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return m_fd; }
+  int release() { return std::exchange(m_fd, -1); }
+
+ private:
+  int m_fd;
+};
+
+}  // namespace
+
+Result<bool> FileService::exists(std::string_view path) const {
+  auto resolved = m_dirs.confine(path);
+  if (!resolved) return resolved.error();
+  std::error_code ec;
+  return fs::exists(*resolved, ec);
+}
+
+Result<std::string> FileService::read_file(std::string_view path) const {
+  auto resolved = m_dirs.confine(path);
+  if (!resolved) return resolved.error();
+  Fd fd(::open(resolved->c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return errno_error("cannot read", *resolved);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return error("cannot read " + resolved->string() + ": it is a directory");
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno_error("cannot read", *resolved);
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+Status FileService::write_file(std::string_view path, std::string_view bytes,
+                               std::optional<unsigned> mode) const {
+  auto resolved = m_dirs.confine(path);
+  if (!resolved) return resolved.error();
+  const mode_t create_mode = mode ? static_cast<mode_t>(*mode & 07777) : 0666;
+  Fd fd(::open(resolved->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, create_mode));
+  if (fd.get() < 0) return errno_error("cannot write", *resolved);
+  // An existing file keeps its old bits through O_CREAT; the umask may have
+  // narrowed a new one. Either way the caller asked for exactly `mode`.
+  if (mode && ::fchmod(fd.get(), create_mode) != 0) return errno_error("cannot chmod", *resolved);
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno_error("cannot write", *resolved);
+    written += static_cast<size_t>(n);
+  }
+  if (::close(fd.release()) != 0) return errno_error("cannot write", *resolved);
+  return ok();
+}
+
+Status FileService::mkdir(std::string_view path, MkdirMode mode) const {
+  auto resolved = m_dirs.confine(path);
+  if (!resolved) return resolved.error();
+  std::error_code ec;
+  if (mode == MkdirMode::Recursive) {
+    fs::create_directories(*resolved, ec);
+  } else if (!fs::create_directory(*resolved, ec) && !ec) {
+    return error("cannot create directory " + resolved->string() + ": it already exists");
+  }
+  if (ec) return error("cannot create directory " + resolved->string() + ": " + ec.message());
+  return ok();
+}
+
+Status FileService::remove(std::string_view path) const {
+  auto resolved = m_dirs.confine(path);
+  if (!resolved) return resolved.error();
+  if (::unlink(resolved->c_str()) != 0) {
+    if (errno == EISDIR || errno == EPERM) {
+      if (::rmdir(resolved->c_str()) == 0) return ok();
+    }
+    return errno_error("cannot remove", *resolved);
+  }
+  return ok();
+}
+
+Status FileService::rename(std::string_view from, std::string_view to) const {
+  auto source = m_dirs.confine(from);
+  if (!source) return source.error();
+  auto target = m_dirs.confine(to);
+  if (!target) return target.error();
+  if (::rename(source->c_str(), target->c_str()) != 0) {
+    return error("cannot rename " + source->string() + " to " + target->string() + ": " +
+                 std::strerror(errno));
+  }
+  return ok();
+}
+
+std::string join_paths(std::string_view a, std::string_view b) {
+  fs::path joined = fs::path(a) / fs::path(b);
+  std::string text = joined.lexically_normal().string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace quenfold

@@ -1,0 +1,44 @@
+// File operations for pages, confined to the application's directories
+// (AppDirs::confine). Synchronous; the bridge runs them on a worker thread.
+// Results are JSON text: bytes travel as base64 strings.
+//
+//   FileService files(dirs);
+//   auto text = files.read_file("/home/u/.local/share/com.quenfold.app/auth.json");
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app_dirs.h"
+#include "result.h"
+
+namespace quenfold {
+
+enum class MkdirMode { Single, Recursive };
+
+class FileService {
+ public:
+  explicit FileService(AppDirs dirs) : m_dirs(std::move(dirs)) {}
+
+  Result<bool> exists(std::string_view path) const;
+  Result<std::string> read_file(std::string_view path) const;  // raw bytes
+  // Creates or replaces the file. With `mode`, the file ends up with exactly
+  // those permission bits, also when it existed before.
+  Status write_file(std::string_view path, std::string_view bytes,
+                    std::optional<unsigned> mode = std::nullopt) const;
+  Status mkdir(std::string_view path, MkdirMode mode) const;
+  Status remove(std::string_view path) const;
+  Status rename(std::string_view from, std::string_view to) const;
+
+  const AppDirs& dirs() const { return m_dirs; }
+
+ private:
+  AppDirs m_dirs;
+};
+
+// Joins two path parts the way pages expect: an absolute second part
+// replaces the first; "." and ".." are folded.
+std::string join_paths(std::string_view a, std::string_view b);
+
+}  // namespace quenfold

@@ -1,0 +1,66 @@
+// One SQLite connection as the SQL service uses it: foreign keys off,
+// extensions off, and an authorizer that keeps ATTACH (and so VACUUM INTO)
+// inside the application's directories. Not thread-safe: the service drives
+// each connection from its own worker.
+//
+//   auto db = SqlConnection::open(path, dirs);
+//   auto rows = db->select_json("SELECT id FROM t WHERE name = ?", {"x"});  // "[{\"id\":1}]"
+//   auto done = db->execute("INSERT INTO t(name) VALUES (?)", {"y"});
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app_dirs.h"
+#include "result.h"
+
+namespace quenfold {
+
+struct ExecuteResult {
+  int64_t rows_affected = 0;
+  int64_t last_insert_id = 0;
+};
+
+struct BatchStatement {
+  std::string sql;
+  nlohmann::json bind = nlohmann::json::array();
+};
+
+class SqlConnection {
+ public:
+  static Result<std::unique_ptr<SqlConnection>> open(const std::filesystem::path& file,
+                                                     const AppDirs& dirs);
+  ~SqlConnection();
+  SqlConnection(const SqlConnection&) = delete;
+  SqlConnection& operator=(const SqlConnection&) = delete;
+
+  // The rows of every statement in `sql` as one JSON array of objects, one
+  // property per result column.
+  Result<std::string> select_json(const std::string& sql, const nlohmann::json& bind);
+  Result<ExecuteResult> execute(const std::string& sql, const nlohmann::json& bind);
+  // All statements inside one immediate transaction; rolled back on the
+  // first error.
+  Result<std::vector<ExecuteResult>> execute_batch(const std::vector<BatchStatement>& statements);
+
+ private:
+  SqlConnection(sqlite3* db, const AppDirs& dirs) : m_db(db), m_dirs(dirs) {}
+  static int authorize(void* self, int action, const char* a, const char* b, const char* c,
+                       const char* d);
+
+  // Runs each statement of `sql`; `on_row` sees the statement of each row.
+  template <class OnRow>
+  Status run(const std::string& sql, const nlohmann::json& bind, OnRow&& on_row);
+  Error last_error(int code) const;
+
+  sqlite3* m_db;
+  AppDirs m_dirs;
+  std::string m_denied;  // why the authorizer refused the current statement
+};
+
+}  // namespace quenfold

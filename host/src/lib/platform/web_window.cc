@@ -1,0 +1,153 @@
+#include "web_window.h"
+
+#include "bridge.h"
+#include "bridge_scripts.h"
+#include "host_app.h"
+#include "json_text.h"
+
+namespace quenfold {
+namespace {
+
+// Loads one of the built-in PNG icons.
+GdkPixbuf* builtin_icon(const HostApp& app, const char* path) {
+  auto bytes = app.assets().read(path);
+  if (!bytes) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  GdkPixbuf* pixbuf = nullptr;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(),
+                              nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf) g_object_ref(pixbuf);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return pixbuf;
+}
+
+}  // namespace
+
+WebWindow::WebWindow(HostApp& app, const WindowConfig& config) : m_app(app), m_label(config.label) {
+  m_content = webkit_user_content_manager_new();
+  install_bridge();
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings,
+                                              app.automation() || g_getenv("QUENFOLD_LOG"));
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings,
+                                                              g_getenv("QUENFOLD_LOG") != nullptr);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
+                                        "user-content-manager", m_content, "settings", settings,
+                                        "is-controlled-by-automation", app.automation(), nullptr));
+  g_object_unref(settings);
+
+  m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(m_window, config.title.c_str());
+  gtk_window_set_default_size(m_window, config.width, config.height);
+  if (config.min_width > 0 || config.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = config.min_width;
+    hints.min_height = config.min_height;
+    gtk_window_set_geometry_hints(m_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_widget_set_size_request(GTK_WIDGET(m_view), config.min_width, config.min_height);
+  }
+  GList* icons = nullptr;
+  for (const char* path : {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png"}) {
+    if (GdkPixbuf* icon = builtin_icon(app, path)) icons = g_list_append(icons, icon);
+  }
+  gtk_window_set_icon_list(m_window, icons);
+  g_list_free_full(icons, g_object_unref);
+
+  gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+  g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+  // Pages cannot open windows of their own; links leave through shellOpen.
+  g_signal_connect(m_view, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                     return nullptr;
+                   }),
+                   nullptr);
+  g_signal_connect(m_view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     static_cast<WebWindow*>(self)->close();
+                   }),
+                   this);
+}
+
+WebWindow::~WebWindow() {
+  if (m_message_handler) g_signal_handler_disconnect(m_content, m_message_handler);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(m_content, kBridgeHandler,
+                                                                         kBridgeWorld);
+  g_object_unref(m_content);
+  if (m_window) {
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    gtk_widget_destroy(GTK_WIDGET(m_window));
+  }
+}
+
+void WebWindow::install_bridge() {
+  const std::string pattern = std::string(kBuiltinOrigin) + "/*";
+  const char* allow[] = {pattern.c_str(), nullptr};
+
+  WebKitUserScript* relay = webkit_user_script_new_for_world(
+      bridge_relay_script(kBuiltinOrigin).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
+  webkit_user_content_manager_add_script(m_content, relay);
+  webkit_user_script_unref(relay);
+
+  WebKitUserScript* bootstrap = webkit_user_script_new(
+      bridge_bootstrap_script(m_label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(m_content, bootstrap);
+  webkit_user_script_unref(bootstrap);
+
+  webkit_user_content_manager_register_script_message_handler_with_reply(m_content, kBridgeHandler,
+                                                                         kBridgeWorld);
+  m_message_handler = g_signal_connect(
+      m_content, (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
+      G_CALLBACK(on_message), this);
+}
+
+gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
+                               WebKitScriptMessageReply* reply, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  dispatch_bridge_request(window->m_app, *window, value, reply);
+  return TRUE;
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  window->m_window = nullptr;
+  // Deletes this window object.
+  window->m_app.forget_window(window->m_label);
+}
+
+std::string WebWindow::page_uri() const {
+  const char* uri = webkit_web_view_get_uri(m_view);
+  return uri ? uri : "";
+}
+
+void WebWindow::show() { gtk_widget_show_all(GTK_WIDGET(m_window)); }
+
+void WebWindow::load(const std::string& uri) { webkit_web_view_load_uri(m_view, uri.c_str()); }
+
+void WebWindow::close() {
+  if (!m_window) return;
+  // Destroy from the main loop: the caller may be inside one of our signals.
+  GtkWidget* widget = GTK_WIDGET(m_window);
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(data));
+        g_object_unref(data);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(widget));
+}
+
+void WebWindow::run_in_bridge_world(const std::string& script) {
+  webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, kBridgeWorld, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+}  // namespace quenfold

@@ -1,0 +1,273 @@
+// Starts build/quenfold under WebKitWebDriver with a private HOME and XDG
+// directories, and gives tests the handles they need. See README.md.
+import { spawn, execFile } from "node:child_process";
+import { mkdtempSync, mkdirSync, readFileSync, existsSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+
+import { WebDriverSession } from "./webdriver.mjs";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
+const buildDir = resolve(root, process.env.QUENFOLD_BUILD_DIR ?? "build");
+export const binary = join(buildDir, "quenfold");
+export const APP_ID = "com.quenfold.app";
+export const BUILTIN_ORIGIN = "quenfold-app://localhost";
+export const LOCAL_SERVER = "http://127.0.0.1:47629";
+
+const run = promisify(execFile);
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Polls `check` (sync or async) until it returns a truthy value.
+export async function waitFor(check, { timeout = 10000, interval = 50, message } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > end) {
+      throw new Error(`timed out waiting for ${message ?? check.toString()}: ${last}`);
+    }
+    await sleep(interval);
+  }
+}
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+    server.on("error", fail);
+  });
+}
+
+// A fresh HOME with XDG directories, a download directory and an empty
+// browser stand-in (so shellOpen never reaches a real browser).
+export function makeDirs() {
+  const home = mkdtempSync(join(tmpdir(), "quenfold-e2e-"));
+  const dirs = {
+    home,
+    dataHome: join(home, ".local", "share"),
+    configHome: join(home, ".config"),
+    cacheHome: join(home, ".cache"),
+    stateHome: join(home, ".local", "state"),
+    runtime: join(home, "run"),
+    downloads: join(home, "Downloads"),
+    opened: join(home, "opened-urls.txt"),
+  };
+  dirs.appData = join(dirs.dataHome, APP_ID);
+  for (const d of [
+    dirs.dataHome,
+    dirs.configHome,
+    dirs.cacheHome,
+    dirs.stateHome,
+    dirs.downloads,
+  ]) {
+    mkdirSync(d, { recursive: true });
+  }
+  mkdirSync(dirs.runtime, { recursive: true, mode: 0o700 });
+  writeFileSync(join(dirs.configHome, "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${dirs.downloads}"\n`);
+  // Every URL the program opens "in the browser" is appended to dirs.opened.
+  const apps = join(dirs.dataHome, "applications");
+  mkdirSync(apps, { recursive: true });
+  const recorder = join(home, "record-url.sh");
+  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${dirs.opened}"\n`, { mode: 0o755 });
+  writeFileSync(
+    join(apps, "url-recorder.desktop"),
+    `[Desktop Entry]\nType=Application\nName=URL recorder\nExec=${recorder} %u\n` +
+      "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/tel;\n",
+  );
+  writeFileSync(
+    join(dirs.configHome, "mimeapps.list"),
+    "[Default Applications]\n" +
+      ["http", "https", "mailto", "tel"]
+        .map((s) => `x-scheme-handler/${s}=url-recorder.desktop\n`)
+        .join(""),
+  );
+  return dirs;
+}
+
+export function environmentFor(dirs, extra = {}) {
+  return {
+    ...process.env,
+    HOME: dirs.home,
+    XDG_DATA_HOME: dirs.dataHome,
+    XDG_CONFIG_HOME: dirs.configHome,
+    XDG_CACHE_HOME: dirs.cacheHome,
+    XDG_STATE_HOME: dirs.stateHome,
+    XDG_RUNTIME_DIR: dirs.runtime,
+    QUENFOLD_AUTOMATION: "1",
+    ...extra,
+  };
+}
+
+// The process id that owns the program's name on the session bus, or null.
+async function instancePid() {
+  try {
+    const { stdout } = await run("dbus-send", [
+      "--session",
+      "--print-reply",
+      "--dest=org.freedesktop.DBus",
+      "/org/freedesktop/DBus",
+      "org.freedesktop.DBus.GetConnectionUnixProcessID",
+      `string:${APP_ID}`,
+    ]);
+    const match = /uint32 (\d+)/.exec(stdout);
+    return match ? Number(match[1]) : null;
+  } catch {
+    return null;
+  }
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export class App {
+  constructor(dirs, env) {
+    this.dirs = dirs;
+    this.env = env;
+    this.driver = null;
+    this.session = null;
+    this.pid = null;
+  }
+
+  // Starts WebKitWebDriver and, through a new session, the program with
+  // `args`; resolves once the main window's page has loaded.
+  async launch(args = []) {
+    const port = await freePort();
+    this.driverLog = "";
+    this.driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+      env: this.env,
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    const collect = (chunk) => {
+      this.driverLog = (this.driverLog + chunk).slice(-20000);
+    };
+    this.driver.stdout.on("data", collect);
+    this.driver.stderr.on("data", collect);
+    const base = `http://127.0.0.1:${port}`;
+    await waitFor(async () => (await fetch(base + "/status")).ok, { message: "WebKitWebDriver" });
+    this.session = await WebDriverSession.create(base, {
+      "webkitgtk:browserOptions": { binary, args },
+    });
+    this.pid = await waitFor(instancePid, { message: "the program on the session bus" });
+    await this.waitForPage();
+    return this;
+  }
+
+  // Waits until the current window's document has loaded (and, for pages of
+  // the built-in client, the host bridge is there).
+  async waitForPage() {
+    await waitFor(
+      async () =>
+        await this.session.execute(
+          "return document.readyState === 'complete' && " +
+            "(location.protocol !== 'quenfold-app:' || Boolean(window.__quenfoldHost));",
+        ),
+      { message: "the page to load" },
+    );
+  }
+
+  // Imports host-bindings in the page and awaits `body`, a function of the
+  // module (`h`) and `args`: `app.call("h.exists(args[0])", [path])`.
+  async call(body, args = []) {
+    const result = await this.session.evaluate(
+      `import("/js/host-bindings.js").then((h) => ((h, args) => ${body})(h, arguments[0]))`,
+      [args],
+    );
+    return result;
+  }
+
+  // Ends the session and makes sure the program has exited.
+  async quit() {
+    if (this.session) {
+      await this.session.delete().catch(() => {});
+      this.session = null;
+    }
+    if (this.pid) {
+      const pid = this.pid;
+      const exited = await waitFor(() => !alive(pid), { timeout: 5000 }).catch(() => false);
+      if (!exited) process.kill(pid, "SIGKILL");
+      await waitFor(async () => !(await instancePid()), { timeout: 5000 }).catch(() => {});
+      this.pid = null;
+    }
+    if (this.driver) {
+      this.driver.kill();
+      this.driver = null;
+    }
+  }
+
+  // Quits and starts again over the same directories.
+  async restart(args = []) {
+    await this.quit();
+    return this.launch(args);
+  }
+
+  // Quits and removes the private directories.
+  async stop() {
+    await this.quit();
+    if (!process.env.QUENFOLD_E2E_KEEP) rmSync(this.dirs.home, { recursive: true, force: true });
+  }
+
+  // Runs the executable directly (a second launch) with the same
+  // environment; resolves to { code, stdout, stderr }.
+  launchAgain(args = [], { timeout = 10000 } = {}) {
+    return new Promise((done) => {
+      const child = spawn(binary, args, { env: this.env, stdio: ["ignore", "pipe", "pipe"] });
+      let stdout = "";
+      let stderr = "";
+      child.stdout.on("data", (c) => (stdout += c));
+      child.stderr.on("data", (c) => (stderr += c));
+      const timer = setTimeout(() => child.kill("SIGKILL"), timeout);
+      child.on("exit", (code, signal) => {
+        clearTimeout(timer);
+        done({ code, signal, stdout, stderr });
+      });
+    });
+  }
+
+  appDataPath(...parts) {
+    return join(this.dirs.appData, ...parts);
+  }
+  readAppDataFile(...parts) {
+    return readFileSync(this.appDataPath(...parts));
+  }
+  appDataFileExists(...parts) {
+    return existsSync(this.appDataPath(...parts));
+  }
+  // URLs the program opened with the system's default handlers.
+  openedUrls() {
+    return existsSync(this.dirs.opened)
+      ? readFileSync(this.dirs.opened, "utf8").split("\n").filter(Boolean)
+      : [];
+  }
+}
+
+// Starts the program with fresh private directories:
+//
+//   const app = await startApp();                       // no arguments
+//   const app = await startApp({ args: ["quenfold://plaid-link-exit"] });
+//   after(() => app.stop());
+export async function startApp({ args = [], env = {}, dirs = makeDirs() } = {}) {
+  const app = new App(dirs, environmentFor(dirs, env));
+  try {
+    return await app.launch(args);
+  } catch (error) {
+    await app.stop();
+    throw new Error(`${error.message}\n--- WebKitWebDriver log ---\n${app.driverLog ?? ""}`);
+  }
+}

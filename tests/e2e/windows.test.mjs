@@ -1,0 +1,87 @@
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { startApp, waitFor } from "./support/app.mjs";
+
+let app;
+before(async () => {
+  app = await startApp();
+});
+after(() => app?.stop());
+
+test("the plaid-link window emits to the main window, is refused a duplicate label and closes itself", async () => {
+  const { session } = app;
+  const mainHandle = await session.windowHandle();
+  // The main window subscribes and opens the secondary window.
+  const opened = await app.call(`(async () => {
+    window.received = [];
+    window.creation = [];
+    await h.listen("plaid-link-result", (e) => window.received.push(e.payload));
+    const w = new h.WebviewWindow("plaid-link", {
+      url: "/plaid_link_window.html", title: "Connect a Bank", width: 500, height: 700,
+    });
+    w.once("created", () => window.creation.push("created"));
+    w.once("error", (e) => window.creation.push("error: " + e.payload));
+    await new Promise((r) => setTimeout(r, 300));
+    return window.creation;
+  })()`);
+  assert.deepEqual(opened, { ok: true, value: ["created"] });
+
+  const duplicate = await app.call(`new Promise((resolve) => {
+    const w = new h.WebviewWindow("plaid-link", { url: "/plaid_link_window.html" });
+    w.once("error", (e) => resolve(e.payload));
+  })`);
+  assert.deepEqual(duplicate, {
+    ok: true,
+    value: 'window.create: a window labelled "plaid-link" already exists',
+  });
+
+  const handles = await waitFor(async () => {
+    const all = await session.windowHandles();
+    return all.length === 2 && all;
+  });
+  await session.switchToWindow(handles.find((h) => h !== mainHandle));
+  await app.waitForPage();
+  assert.equal(await session.title(), "Quenfold");
+  const label = await app.call("h.getCurrentWebviewWindow().label");
+  assert.deepEqual(label, { ok: true, value: "plaid-link" });
+  const sent = await app.call(`(async () => {
+    await h.emit("plaid-link-result", { type: "plaid-link-exit", note: "ünïcode" });
+    await h.getCurrentWebviewWindow().close();
+    return true;
+  })()`);
+  assert.equal(sent.ok, true, sent.error);
+
+  await waitFor(async () => (await session.windowHandles()).length === 1, {
+    message: "the plaid-link window to close",
+  });
+  await session.switchToWindow(mainHandle);
+  const received = await waitFor(async () => {
+    const r = await session.execute("return window.received");
+    return r.length && r;
+  });
+  assert.deepEqual(received, [{ type: "plaid-link-exit", note: "ünïcode" }]);
+
+  // With the window gone, the label is free again.
+  const again = await app.call(`new Promise((resolve) => {
+    const w = new h.WebviewWindow("plaid-link", { url: "/plaid_link_window.html" });
+    w.once("created", () => resolve("created"));
+    w.once("error", (e) => resolve(e.payload));
+  })`);
+  assert.deepEqual(again, { ok: true, value: "created" });
+});
+
+test("emitTo reaches only the target window's listeners, and unlisten stops delivery", async () => {
+  const r = await app.call(`(async () => {
+    const got = [];
+    const stop = await h.listen("ping", (e) => got.push(e.payload));
+    await h.emitTo("plaid-link", "ping", 1);
+    await h.emitTo("main", "ping", 2);
+    await new Promise((r) => setTimeout(r, 200));
+    stop();
+    await h.emit("ping", 3);
+    await new Promise((r) => setTimeout(r, 200));
+    return got;
+  })()`);
+  assert.deepEqual(r, { ok: true, value: [2] });
+});

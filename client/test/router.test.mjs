@@ -128,7 +128,8 @@ describe("in the window", () => {
 
   async function started(path = "/") {
     const loaded = await loadRouter();
-    loaded.routes.push(...loaded.fullTable);
+    // The stand-in controllers replace whatever pages the table holds.
+    loaded.routes.splice(0, loaded.routes.length, ...loaded.fullTable);
     window.history.replaceState({}, "", path);
     document.body.innerHTML = loaded.shell(path);
     loaded.router.initRouter();
@@ -229,6 +230,9 @@ describe("dialogs", () => {
   beforeEach(async () => {
     installDom();
     const page = newPage();
+    // The router first, as boot loads it: the page controllers it routes to
+    // extend ApplicationController.
+    await page.import("js/router.js");
     const { shell } = await page.import("js/mvc/views/layouts/shell.js");
     const { ApplicationController } = await page.import(
       "js/mvc/controllers/application_controller.js",

@@ -14,8 +14,25 @@ const { initRouter, navigate } = await import("../../public/js/router.js");
 
 export { hostDouble, settle };
 
+// Node has globals of these names; client code must see the window's.
+const SHADOWED = ["Event", "CustomEvent", "EventTarget", "FormData"];
+const nodeGlobals = Object.fromEntries(
+  SHADOWED.map((key) => [key, Object.getOwnPropertyDescriptor(globalThis, key)]),
+);
+
+function useWindowGlobals(window) {
+  for (const key of SHADOWED) {
+    Object.defineProperty(globalThis, key, { configurable: true, get: () => window[key] });
+  }
+}
+
+function restoreNodeGlobals() {
+  for (const key of SHADOWED) Object.defineProperty(globalThis, key, nodeGlobals[key]);
+}
+
 export async function openApp(path) {
   const dom = installDom({ url: `http://app.test${path}` });
+  useWindowGlobals(dom.window);
   const application = Application.start(document.documentElement);
   for (const [name, behaviour] of behaviours) application.register(name, behaviour);
   document.body.innerHTML = shell(path);
@@ -29,7 +46,7 @@ export async function openApp(path) {
     // Waits until `probe` returns something truthy (pages draw asynchronously).
     async until(probe, what = String(probe)) {
       for (let i = 0; i < 200; i++) {
-        const value = probe();
+        const value = await probe();
         if (value) return value;
         await settle(5);
       }
@@ -38,6 +55,7 @@ export async function openApp(path) {
     close() {
       application.stop();
       uninstallDom();
+      restoreNodeGlobals();
     },
   };
 }

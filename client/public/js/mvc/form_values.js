@@ -24,3 +24,9 @@ export function optionalId(text) {
   const n = parseInt(String(text ?? ""), 10);
   return Number.isNaN(n) ? null : n;
 }
+
+// Focuses the form's [autofocus] field: browsers honour the attribute only
+// once per document, not for forms drawn later.
+export function focusAutofocus(form) {
+  form?.querySelector("[autofocus]")?.focus();
+}

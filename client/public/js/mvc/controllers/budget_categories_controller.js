@@ -5,8 +5,15 @@ import { CategoryGroup } from "../models/category_group.js";
 import { Transaction } from "../models/transaction.js";
 import { currentUserId } from "../models/current_user.js";
 import { Paginator } from "../paginator.js";
+import { isMonth } from "../month.js";
 import { startEndlessScroll } from "../endless_scroll.js";
-import { formValues, readAmount, optionalText, optionalId } from "../form_values.js";
+import {
+  focusAutofocus,
+  formValues,
+  readAmount,
+  optionalText,
+  optionalId,
+} from "../form_values.js";
 import { currentMonth } from "../views/shared/_helpers.js";
 import { newCategory } from "../views/budget_categories/new.js";
 import { edit, missingCategory } from "../views/budget_categories/edit.js";
@@ -33,6 +40,7 @@ export class BudgetCategoriesController extends ApplicationController {
       onClose: () => this.navigate(back),
     });
     const form = document.getElementById("new-category-form");
+    focusAutofocus(form);
     form?.addEventListener("submit", async (event) => {
       event.preventDefault();
       await BudgetCategory.create({
@@ -45,6 +53,11 @@ export class BudgetCategoriesController extends ApplicationController {
   }
 
   async copyFrom({ month, from_month }) {
+    // The budget page explains a malformed month; nothing is created for it.
+    if (!isMonth(month)) {
+      this.navigate(`/budgets/${month ?? ""}`);
+      return;
+    }
     const userId = currentUserId();
     const [target, source] = await Promise.all([
       Budget.findOrCreateForMonth(month, userId),
@@ -67,6 +80,7 @@ export class BudgetCategoriesController extends ApplicationController {
     this.render(edit({ category, groups, backPath, cancelPath }));
 
     const form = document.getElementById("edit-category-form");
+    focusAutofocus(form);
     form?.addEventListener("submit", async (event) => {
       event.preventDefault();
       await BudgetCategory.update(id, categoryAttributes(form));

@@ -1,6 +1,6 @@
 import { ApplicationController } from "./application_controller.js";
 import { CategoryGroup } from "../models/category_group.js";
-import { formValues } from "../form_values.js";
+import { focusAutofocus, formValues } from "../form_values.js";
 import { currentMonth } from "../views/shared/_helpers.js";
 import { form, missingGroup } from "../views/category_groups/form.js";
 import { confirmDialog } from "../../confirm_dialog.js";
@@ -12,6 +12,7 @@ export class CategoryGroupsController extends ApplicationController {
     const back = `/budgets/${currentMonth()}`;
     this.renderModal(form({ group: {} }), { onClose: () => this.navigate(back) });
     const el = document.getElementById("new-group-form");
+    focusAutofocus(el);
     el?.addEventListener("submit", async (event) => {
       event.preventDefault();
       await CategoryGroup.create({ name: formValues(el).name ?? "", position: 0 });
@@ -29,6 +30,7 @@ export class CategoryGroupsController extends ApplicationController {
     const back = `/budgets/${currentMonth()}`;
     this.render(form({ group }));
     const el = document.getElementById("edit-group-form");
+    focusAutofocus(el);
     el?.addEventListener("submit", async (event) => {
       event.preventDefault();
       await CategoryGroup.update(id, { name: formValues(el).name ?? "" });

@@ -1,0 +1,194 @@
+import { test, beforeEach, afterEach } from "node:test";
+import assert from "node:assert/strict";
+import { openApp, text, settle, hostDouble } from "./app.mjs";
+import { emptyDatabase, insert, insertTransaction, dbExec, row } from "../models/database.mjs";
+
+let app;
+beforeEach(emptyDatabase);
+afterEach(() => {
+  app?.close();
+  app = null;
+});
+
+function fill(form, values) {
+  for (const [name, value] of Object.entries(values)) {
+    const field = form.querySelector(
+      `[name="${name}"]${name === "transaction_type" ? `[value="${value}"]` : ""}`,
+    );
+    if (field.type === "radio" || field.type === "checkbox") {
+      field.checked = true;
+      field.dispatchEvent(new Event("change", { bubbles: true }));
+    } else {
+      field.value = value;
+    }
+  }
+}
+
+test("hand entry stores signed amounts, no category for income, and one Cash account", async () => {
+  const budget = await insert("budgets", { user_id: 1, month: "2024-03-01" });
+  const category = await insert("budget_categories", {
+    budget_id: budget,
+    category_group_id: 1,
+    name: "Food",
+  });
+  const cases = [
+    [{ transaction_type: "expense", amount: "12.50" }, 12.5, category],
+    [{ transaction_type: "income", amount: "12.50" }, -12.5, null],
+    [{ transaction_type: "expense", amount: "-12.50" }, 12.5, category],
+    [{ transaction_type: "expense", amount: "lots" }, 0, category],
+  ];
+  for (const [values, amount, categoryId] of cases) {
+    app = await openApp("/transactions/new");
+    const form = await app.until(() => document.getElementById("new-transaction-form"));
+    await settle(10);
+    fill(form, {
+      name: "Coffee",
+      date: "2024-03-09",
+      budget_category_id: String(category),
+      notes: "",
+      ...values,
+    });
+    const block = document.getElementById("new-tx-category");
+    assert.equal(block.classList.contains("hidden"), values.transaction_type === "income");
+    form.requestSubmit();
+    await app.until(
+      () => window.location.pathname === "/transactions" && document.getElementById("tx-count"),
+    );
+    app.close();
+    app = null;
+    const [stored] = await dbExec("SELECT * FROM transactions ORDER BY id DESC LIMIT 1");
+    assert.deepEqual(
+      [
+        stored.amount,
+        stored.budget_category_id,
+        stored.is_income,
+        stored.notes,
+        stored.pending,
+        stored.untracked,
+      ],
+      [amount, categoryId, values.transaction_type === "income" ? 1 : 0, null, 0, 0],
+      JSON.stringify(values),
+    );
+  }
+  const accounts = await dbExec("SELECT plaid_account_id FROM accounts");
+  const items = await dbExec("SELECT institution_name FROM plaid_items");
+  assert.deepEqual(
+    [accounts, items],
+    [[{ plaid_account_id: "cash" }], [{ institution_name: "Cash" }]],
+  );
+  assert.equal((await dbExec("SELECT COUNT(DISTINCT account_id) AS n FROM transactions"))[0].n, 1);
+});
+
+test("the filter form navigates with its non-empty fields, and the badge counts every unassigned row", async () => {
+  const item = await insert("plaid_items", { user_id: 1, institution_name: "Bank" });
+  const account = await insert("accounts", {
+    plaid_item_id: item,
+    plaid_account_id: "a",
+    name: "Checking",
+  });
+  await insertTransaction({ name: "abc", date: "2024-12-03", account_id: account });
+  await insertTransaction({ name: "other", date: "2024-11-03", account_id: account });
+  await insertTransaction({ name: "income", date: "2024-12-03", is_income: 1 });
+  app = await openApp("/transactions");
+  const form = await app.until(() => document.getElementById("tx-filter-form"));
+  await settle(10);
+  assert.equal(
+    text(app.main().querySelector("a[href='/transactions/unassigned']")),
+    "2 unassigned",
+  );
+
+  fill(form, { month: "2024-12", account_id: String(account), q: "a_c" });
+  form.requestSubmit();
+  await app.until(
+    () => window.location.search && text(document.getElementById("tx-count")) === "1–1 of 1",
+  );
+  assert.equal(window.location.search, `?month=2024-12&account_id=${account}&q=a_c`);
+  assert.equal(
+    text(app.main().querySelector("a[href='/transactions/unassigned']")),
+    "2 unassigned",
+  );
+  assert.equal(document.querySelector("[name=q]").value, "a_c");
+});
+
+test("endless scroll appends 30 rows at a time and drops the sentinel at the end", async () => {
+  for (let i = 0; i < 61; i++) {
+    await insertTransaction({
+      name: `Row ${i}`,
+      date: `2024-03-${String(1 + (i % 28)).padStart(2, "0")}`,
+    });
+  }
+  app = await openApp("/transactions/unassigned");
+  const list = await app.until(() => document.getElementById("transactions-list"));
+  const count = () => text(document.getElementById("tx-count"));
+  assert.deepEqual([list.children.length, count()], [30, "1–30 of 61"]);
+
+  app.dom.intersect(document.getElementById("scroll-sentinel"));
+  await app.until(() => list.children.length === 60);
+  assert.equal(count(), "1–60 of 61");
+  assert.equal(list.nextElementSibling?.id, "scroll-sentinel");
+
+  app.dom.intersect(document.getElementById("scroll-sentinel"));
+  await app.until(() => list.children.length === 61);
+  assert.equal(count(), "1–61 of 61");
+  assert.equal(document.getElementById("scroll-sentinel"), null);
+});
+
+test("card actions write the transaction and redraw the page", async () => {
+  const budget = await insert("budgets", { user_id: 1, month: "2024-03-01" });
+  const food = await insert("budget_categories", {
+    budget_id: budget,
+    category_group_id: 1,
+    name: "Food",
+  });
+  const id = await insertTransaction({ date: "2024-03-04", amount: 20 });
+  app = await openApp("/transactions?month=2024-03");
+  const card = () => document.querySelector(`[data-transaction-assign-id-value="${id}"]`);
+  const select = await app.until(() => card()?.querySelector("select"));
+  await settle(10);
+  assert.deepEqual(
+    [...select.options].map((o) => o.textContent),
+    ["— Unassigned —", "Food"],
+  );
+
+  const drawn = card();
+  select.value = String(food);
+  select.dispatchEvent(new Event("change", { bubbles: true }));
+  await app.until(
+    () => card() !== drawn && card()?.querySelector("select")?.value === String(food),
+  );
+  assert.equal((await row("transactions", id)).budget_category_id, food);
+  assert.equal(window.location.search, "?month=2024-03");
+
+  await settle(10);
+  card().querySelector("[data-action$='#markIncome']").click();
+  await app.until(() => /Income Unmark/.test(text(card())));
+  await settle(10);
+  const marked = await row("transactions", id);
+  assert.deepEqual([marked.is_income, marked.budget_category_id], [1, null]);
+  assert.equal(card().querySelector("select, a[href$='/splits/new']"), null);
+});
+
+test("moving a date twice keeps the first original date; the same date writes nothing", async () => {
+  const id = await insertTransaction({ date: "2024-03-31" });
+  app = await openApp("/transactions");
+  const move = async (date) => {
+    const button = await app.until(() =>
+      document.querySelector("[data-action$='transaction-edit-date#open']"),
+    );
+    await settle(10);
+    button.click();
+    const input = await app.until(() => document.getElementById("edit-date-input"));
+    input.value = date;
+    document.getElementById("edit-date-submit").click();
+    await app.until(() => app.modal().children.length === 0);
+    await settle(20);
+  };
+  const before = (await row("transactions", id)).updated_at;
+  await move("2024-03-31");
+  assert.equal((await row("transactions", id)).updated_at, before);
+  await move("2024-04-01");
+  await move("2024-04-05");
+  const moved = await row("transactions", id);
+  assert.deepEqual([moved.date, moved.original_date], ["2024-04-05", "2024-03-31"]);
+  await app.until(() => /\(moved\)/.test(text(app.main())));
+});

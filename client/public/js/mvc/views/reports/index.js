@@ -33,7 +33,7 @@ function merchantsCard(merchants) {
     return `
 <div class="py-3" data-merchant-row>
   <div class="flex items-center justify-between gap-2 mb-1">
-    <span class="text-sm font-bold uppercase"><span class="text-gray-400 mr-2">${i + 1}</span>${escape(m.name)}</span>
+    <span class="text-sm font-bold uppercase"><span class="mr-1 text-gray-400">${i + 1}</span> ${escape(m.name)}</span>
     <span class="text-sm font-black">${formatCurrency(m.total)}</span>
   </div>
   ${progressBar(pct)}

@@ -3,13 +3,14 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { waitFor } from "./support/app.mjs";
-import { currentMonth, query, sql, startSignedInApp, textOf, visit } from "./support/signed_in.mjs";
+import { startSignedIn } from "./support/signed_in.mjs";
+import { currentMonth, query, sql, textOf, visit } from "./support/page_helpers.mjs";
 
 const month = currentMonth();
 const lastMonth = currentMonth(-1);
 let app;
 before(async () => {
-  app = await startSignedInApp();
+  app = await startSignedIn();
 });
 after(() => app?.stop());
 

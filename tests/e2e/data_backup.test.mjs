@@ -7,11 +7,12 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { waitFor } from "./support/app.mjs";
-import { query, sql, startSignedInApp, textOf, visit, waitForShell } from "./support/signed_in.mjs";
+import { startSignedIn } from "./support/signed_in.mjs";
+import { query, sql, textOf, visit, waitForShell } from "./support/page_helpers.mjs";
 
 let app;
 before(async () => {
-  app = await startSignedInApp();
+  app = await startSignedIn();
   await sql(app, [
     ["INSERT INTO sinking_funds (user_id, name, current_amount) VALUES (1, 'Before backup', 42)"],
   ]);

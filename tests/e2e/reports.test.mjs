@@ -3,12 +3,13 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { waitFor } from "./support/app.mjs";
-import { sql, startSignedInApp, textOf, visit } from "./support/signed_in.mjs";
+import { startSignedIn } from "./support/signed_in.mjs";
+import { sql, textOf, visit } from "./support/page_helpers.mjs";
 
 const today = new Date().toISOString().slice(0, 10);
 let app;
 before(async () => {
-  app = await startSignedInApp();
+  app = await startSignedIn();
   await sql(app, [
     ["INSERT INTO budgets (user_id, month) VALUES (1, '2024-11-01'), (1, '2024-12-01')"],
     ["INSERT INTO category_groups (name) VALUES ('Home')"],

@@ -4,11 +4,12 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { waitFor } from "./support/app.mjs";
-import { query, startSignedInApp, textOf, visit } from "./support/signed_in.mjs";
+import { startSignedIn } from "./support/signed_in.mjs";
+import { query, textOf, visit } from "./support/page_helpers.mjs";
 
 let app;
 before(async () => {
-  app = await startSignedInApp();
+  app = await startSignedIn();
 });
 after(() => app?.stop());
 

@@ -1,87 +1,90 @@
-// The program started as a signed-in user over its own empty database, with
-// helpers to fill the database and move between pages.
+// The main window past the sign-in gate, with helpers for the budgeting
+// pages: seed rows through the host's SQL service, navigate in-app, wait
+// for elements.
 //
-//   const app = await startSignedInApp();
-//   await sql(app, [["INSERT INTO sinking_funds (user_id, name) VALUES (1, ?)", ["Trip"]]]);
-//   await visit(app, "/sinking_funds", "#sinking_fund_1");
-import { mkdirSync, writeFileSync } from "node:fs";
+//   const app = await startSignedIn();
+//   await app.sql("INSERT INTO category_groups (name) VALUES (?)", ["Home"]);
+//   await app.go("/budgets/2024-03");
+//   const tile = await app.waitFor("#income-modal-btn");
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { makeDirs, startApp, waitFor } from "./app.mjs";
 
-// An access token that the program accepts at start without asking the
-// proxy: it reads only the expiry, and the pages under test make no paid call.
-export function accessToken(hours = 12) {
-  const part = (value) => Buffer.from(JSON.stringify(value)).toString("base64url");
-  const exp = Math.floor(Date.now() / 1000) + hours * 3600;
-  return `${part({ alg: "HS256", typ: "JWT" })}.${part({ exp, actor_id: 1 })}.signature`;
+function base64url(value) {
+  return Buffer.from(JSON.stringify(value)).toString("base64url");
 }
 
-export async function startSignedInApp() {
+// An access token the client accepts as unexpired (it checks the claim, not
+// the signature; nothing here reaches the proxy).
+export function fakeAccessToken() {
+  const exp = Math.floor(Date.now() / 1000) + 24 * 3600;
+  return `${base64url({ alg: "EdDSA", typ: "JWT" })}.${base64url({ actor_id: 1, exp })}.c2ln`;
+}
+
+export async function startSignedIn() {
   const dirs = makeDirs();
   mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(join(dirs.appData, "auth.json"), JSON.stringify({ tvn_token: accessToken() }), {
-    mode: 0o600,
-  });
+  writeFileSync(
+    join(dirs.appData, "auth.json"),
+    JSON.stringify({ tvn_token: fakeAccessToken(), tvn_refresh_token: "refresh" }),
+    { mode: 0o600 },
+  );
   const app = await startApp({ dirs });
-  await waitForShell(app);
-  return app;
-}
+  const { session } = app;
+  await waitFor(() => session.execute("return Boolean(document.getElementById('main-content'))"), {
+    message: "the shell",
+  });
 
-export async function waitForShell(app) {
-  await app.waitForPage();
-  await waitFor(
-    () => app.session.execute("return Boolean(document.getElementById('main-content'))"),
-    { message: "the application shell" },
-  );
-}
-
-// Runs [sql, bind] statements one after another through the page's storage.
-export async function sql(app, statements) {
-  const result = await app.session.evaluate(
-    `import("/js/db.js").then(async (db) => {
-       for (const [sql, bind] of arguments[0]) await db.dbRun(sql, bind ?? []);
-     })`,
-    [statements],
-  );
-  if (!result.ok) throw new Error(result.error);
-}
-
-export async function query(app, statement, bind = []) {
-  const result = await app.session.evaluate(
-    `import("/js/db.js").then((db) => db.dbExec(arguments[0], arguments[1]))`,
-    [statement, bind],
-  );
-  if (!result.ok) throw new Error(result.error);
-  return result.value;
-}
-
-// Navigates inside the program and waits until `selector` is on the page.
-export async function visit(app, path, selector) {
-  await app.session.execute(
-    "document.getElementById('main-content').replaceChildren();" +
-      "import('/js/router.js').then((r) => r.navigate(arguments[0]));",
-    [path],
-  );
-  await waitFor(
-    () => app.session.execute("return Boolean(document.querySelector(arguments[0]))", [selector]),
-    {
-      message: `${selector} on ${path}`,
+  return Object.assign(app, {
+    // The web process may still write its caches while the program exits;
+    // removal retries instead of failing the test file.
+    async stop() {
+      await app.quit();
+      if (!process.env.QUENFOLD_E2E_KEEP) {
+        rmSync(dirs.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      }
     },
-  );
-}
-
-// The visible text of the first element matching `selector`, blanks folded.
-export async function textOf(app, selector) {
-  const text = await app.session.execute(
-    "const el = document.querySelector(arguments[0]); return el ? el.innerText : null;",
-    [selector],
-  );
-  return text === null ? null : text.replace(/\s+/g, " ").trim();
-}
-
-// The current month of the program, YYYY-MM in local time.
-export function currentMonth(offset = 0) {
-  const now = new Date();
-  const d = new Date(now.getFullYear(), now.getMonth() + offset, 1);
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}`;
+    // Runs statements through the host's SQL service, in order.
+    async sql(statement, bind = []) {
+      const r = await app.call(
+        "h.SqlDatabase.load('sqlite:quenfold.db').then((db) => /^\\s*(SELECT|WITH)/i.test(args[0]) ? db.select(args[0], args[1]) : db.execute(args[0], args[1]))",
+        [statement, bind],
+      );
+      if (!r.ok) throw new Error(`${statement}: ${r.error}`);
+      return r.value;
+    },
+    async insert(table, attrs) {
+      const columns = Object.keys(attrs);
+      const r = await app.sql(
+        `INSERT INTO ${table} (${columns.join(", ")}) VALUES (${columns.map(() => "?").join(", ")})`,
+        Object.values(attrs),
+      );
+      return r.lastInsertId;
+    },
+    // An in-app navigation, as a click on a link makes.
+    async go(path) {
+      await session.execute("import('/js/router.js').then((m) => m.navigate(arguments[0]))", [
+        path,
+      ]);
+    },
+    async waitFor(selector, { timeout = 10000 } = {}) {
+      return waitFor(async () => (await session.findAll(selector))[0], {
+        timeout,
+        message: selector,
+      });
+    },
+    async textOf(selector) {
+      return session.text(await app.waitFor(selector));
+    },
+    // Waits until the path is the window's and `selector` is drawn.
+    async at(path, selector) {
+      await waitFor(
+        async () => (await session.execute("return location.pathname + location.search")) === path,
+        {
+          message: `path ${path}`,
+        },
+      );
+      return app.waitFor(selector);
+    },
+  });
 }

@@ -8,12 +8,12 @@ export function transactions({ category, month, rows, spent, pager }) {
   const back = month ? `/budgets/${month}` : "/budgets";
   const title = `${category.emoji ? `${escape(category.emoji)} ` : ""}${escape(category.name)}`;
   const header = rows.length
-    ? `<div class="flex items-center justify-between border-b-2 border-black pb-2 mb-2 text-sm font-bold">
+    ? `<div class="flex items-center justify-between border-b-2 border-black px-4 py-2 text-sm font-bold">
         <span id="tx-count">${escape(pager.countLabel)}</span>
         <span>${formatCurrency(spent)} spent</span>
       </div>`
     : "";
-  const list = `<div id="transactions-list" class="divide-y divide-gray-200">${
+  const list = `<div id="transactions-list" class="divide-y divide-gray-200 px-4">${
     rows.length
       ? rows.map(transactionRow).join("")
       : `<p class="py-2 text-sm text-gray-500">No transactions.</p>`

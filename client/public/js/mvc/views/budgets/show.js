@@ -61,7 +61,7 @@ function categoryRow(c) {
   const editPath = `/budget_categories/${c.id}/edit`;
   return `<div id="budget_category_${c.id}" data-controller="budget-category"
       data-budget-category-id-value="${c.id}">
-    <div class="group flex items-center gap-2 py-2">
+    <div class="group flex items-center gap-2 px-4 py-2">
       <div class="flex-1 min-w-0 cursor-pointer" data-action="click->budget-category#toggleTransactions">
         <div class="flex items-center gap-2">
           <span class="inline-block text-xs transition-transform" data-budget-category-target="chevron">▶</span>
@@ -85,14 +85,14 @@ function categoryRow(c) {
         ${iconBtn("✕", 'data-action="click->budget-category#destroy" title="Delete"', { hoverColor: "hover:text-red-600" })}
       </div>
     </div>
-    <div class="hidden" data-budget-category-target="drawer"></div>
+    <div class="hidden px-4" data-budget-category-target="drawer"></div>
   </div>`;
 }
 
 function groupCard(group, categories, budgetId) {
   const mine = categories.filter((c) => Number(c.category_group_id) === Number(group.id));
   const newPath = `/budget_categories/new?budget_id=${budgetId}&category_group_id=${group.id}`;
-  const header = `<div class="flex items-center gap-3 border-b-2 border-black pb-2 mb-1">
+  const header = `<div class="flex items-center gap-3 border-b-2 border-black px-4 py-2">
     <h2 class="flex-1 font-black uppercase tracking-wide">${escape(group.name)}</h2>
     ${link(`/category_groups/${group.id}/edit`, "edit", SMALL_LINK)}
     ${link(newPath, "+ Category", SMALL_LINK)}

@@ -14,7 +14,7 @@ function filterForm(filters, accounts) {
         `<option value="${a.id}"${String(a.id) === String(filters.account_id ?? "") ? " selected" : ""}>${escape(a.name ?? "")}</option>`,
     )
     .join("");
-  return card(`<form id="tx-filter-form" data-controller="auto-submit" class="flex flex-wrap items-end gap-3">
+  return card(`<form id="tx-filter-form" data-controller="auto-submit" class="flex flex-wrap items-end gap-3 p-4">
     <label class="${LABEL}">Month
       <input type="month" name="month" value="${escape(filters.month ?? "")}" class="${FIELD}"
         data-action="change->auto-submit#submitNow"></label>

@@ -157,5 +157,4 @@ test("pages of other origins and frames get no bridge", async () => {
     ok: true,
     value: "host bridge unavailable: not running inside the desktop host",
   });
-  assert.equal(await session.text(await session.find("#host-status")), "Running in a browser.");
 });

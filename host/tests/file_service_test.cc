@@ -1,0 +1,93 @@
+#include "file_service.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace quenfold {
+namespace {
+
+class FileServiceTest : public ::testing::Test {
+ protected:
+  FileServiceTest()
+      : files(AppDirs::under({home.path() / "data", home.path() / "config", home.path() / "cache"},
+                             "com.quenfold.app")) {
+    fs::create_directories(files.dirs().data());
+  }
+  std::string at(const std::string& name) { return (files.dirs().data() / name).string(); }
+  static unsigned mode_of(const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+  }
+
+  testing::TempDir home;
+  FileService files;
+};
+
+TEST_F(FileServiceTest, WritesReadsAndReplacesBytes) {
+  const std::string bytes("a\0b\xFF", 4);
+  ASSERT_TRUE(files.write_file(at("f.bin"), bytes));
+  EXPECT_EQ(*files.read_file(at("f.bin")), bytes);
+  ASSERT_TRUE(files.write_file(at("f.bin"), "short"));
+  EXPECT_EQ(*files.read_file(at("f.bin")), "short");
+  EXPECT_TRUE(*files.exists(at("f.bin")));
+  EXPECT_FALSE(*files.exists(at("none")));
+}
+
+TEST_F(FileServiceTest, OwnerOnlyModeHoldsForNewAndExistingFilesAndAcrossRename) {
+  ASSERT_TRUE(files.write_file(at("old.json"), "{}"));
+  chmod(at("old.json").c_str(), 0644);
+  ASSERT_TRUE(files.write_file(at("old.json"), "{\"a\":1}", 0600));
+  EXPECT_EQ(mode_of(at("old.json")), 0600u);
+
+  ASSERT_TRUE(files.write_file(at("auth.json.tmp"), "{}", 0600));
+  EXPECT_EQ(mode_of(at("auth.json.tmp")), 0600u);
+  ASSERT_TRUE(files.rename(at("auth.json.tmp"), at("auth.json")));
+  EXPECT_EQ(mode_of(at("auth.json")), 0600u);
+  EXPECT_FALSE(*files.exists(at("auth.json.tmp")));
+}
+
+TEST_F(FileServiceTest, CreatesAndRemovesDirectoriesAndFiles) {
+  EXPECT_FALSE(files.mkdir(at("a/b/c"), MkdirMode::Single));
+  ASSERT_TRUE(files.mkdir(at("a/b/c"), MkdirMode::Recursive));
+  ASSERT_TRUE(files.mkdir(at("a/b/c"), MkdirMode::Recursive));  // already there is fine
+  ASSERT_TRUE(files.write_file(at("a/b/c/x"), "1"));
+  ASSERT_TRUE(files.remove(at("a/b/c/x")));
+  EXPECT_FALSE(*files.exists(at("a/b/c/x")));
+  const auto missing = files.remove(at("a/b/c/x"));
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message.find("No such file or directory"), std::string::npos);
+}
+
+TEST_F(FileServiceTest, NeverTouchesPathsOutside) {
+  const std::string outside = (home.path() / "outside.txt").string();
+  { std::ofstream(outside) << "keep"; }
+  EXPECT_FALSE(files.write_file(outside, "x"));
+  EXPECT_FALSE(files.read_file(outside));
+  EXPECT_FALSE(files.remove(outside));
+  EXPECT_FALSE(files.rename(outside, at("stolen")));
+  ASSERT_TRUE(files.write_file(at("mine"), "m"));
+  EXPECT_FALSE(files.rename(at("mine"), outside));
+  EXPECT_FALSE(files.write_file(at("../../outside.txt"), "x"));
+  std::ifstream in(outside);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "keep");
+}
+
+TEST(JoinPaths, JoinsAndFolds) {
+  EXPECT_EQ(join_paths("/a/b", "c.db"), "/a/b/c.db");
+  EXPECT_EQ(join_paths("/a/b/", "c.db"), "/a/b/c.db");
+  EXPECT_EQ(join_paths("/a/b", "../c"), "/a/c");
+  EXPECT_EQ(join_paths("/a/b", "/etc"), "/etc");
+  EXPECT_EQ(join_paths("/a/it's", "x"), "/a/it's/x");
+}
+
+}  // namespace
+}  // namespace quenfold

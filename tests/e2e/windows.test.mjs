@@ -45,17 +45,18 @@ test("the plaid-link window emits to the main window, is refused a duplicate lab
   assert.equal(await session.title(), "Quenfold");
   const label = await app.call("h.getCurrentWebviewWindow().label");
   assert.deepEqual(label, { ok: true, value: "plaid-link" });
-  const sent = await app.call(`(async () => {
-    await h.emit("plaid-link-result", { type: "plaid-link-exit", note: "ünïcode" });
-    await h.getCurrentWebviewWindow().close();
-    return true;
-  })()`);
-  assert.equal(sent.ok, true, sent.error);
+  const sent = await app.call(
+    `h.emit("plaid-link-result", { type: "plaid-link-exit", note: "ünïcode" }).then(() => true)`,
+  );
+  assert.deepEqual(sent, { ok: true, value: true });
+  // Closing takes the page away: let this command's answer leave first.
+  await session.execute(`setTimeout(() => import("/js/host-bindings.js")
+    .then((h) => h.getCurrentWebviewWindow().close()), 200);`);
+  await session.switchToWindow(mainHandle);
 
   await waitFor(async () => (await session.windowHandles()).length === 1, {
     message: "the plaid-link window to close",
   });
-  await session.switchToWindow(mainHandle);
   const received = await waitFor(async () => {
     const r = await session.execute("return window.received");
     return r.length && r;

@@ -6,7 +6,7 @@
 //   await app.sql("INSERT INTO category_groups (name) VALUES (?)", ["Home"]);
 //   await app.go("/budgets/2024-03");
 //   const tile = await app.waitFor("#income-modal-btn");
-import { mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { makeDirs, startApp, waitFor } from "./app.mjs";
 
@@ -21,9 +21,11 @@ export function fakeAccessToken() {
   return `${base64url({ alg: "EdDSA", typ: "JWT" })}.${base64url({ actor_id: 1, exp })}.c2ln`;
 }
 
-export async function startSignedIn() {
+// `database`: a database file to start with instead of an empty one.
+export async function startSignedIn({ database } = {}) {
   const dirs = makeDirs();
   mkdirSync(dirs.appData, { recursive: true });
+  if (database) copyFileSync(database, join(dirs.appData, "quenfold.db"));
   writeFileSync(
     join(dirs.appData, "auth.json"),
     JSON.stringify({ tvn_token: fakeAccessToken(), tvn_refresh_token: "refresh" }),

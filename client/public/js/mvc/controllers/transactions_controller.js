@@ -19,7 +19,7 @@ export class TransactionsController extends ApplicationController {
     const filters = Object.fromEntries(FILTERS.map((k) => [k, params[k] ?? ""]));
     const pager = new Paginator({ ...Transaction.listQuery(filters), perPage: PER_PAGE });
     const [categories, accounts, syncable, unassignedCount, rows] = await Promise.all([
-      BudgetCategory.all(),
+      BudgetCategory.choices(),
       Account.all(),
       PlaidItem.syncable(),
       Transaction.unassignedCount(),
@@ -40,13 +40,13 @@ export class TransactionsController extends ApplicationController {
 
   async unassigned() {
     const pager = new Paginator({ ...Transaction.unassignedQuery(), perPage: PER_PAGE });
-    const [categories, rows] = await Promise.all([BudgetCategory.all(), pager.next()]);
+    const [categories, rows] = await Promise.all([BudgetCategory.choices(), pager.next()]);
     this.render(unassigned({ rows, categories, pager }));
     startEndlessScroll({ pager, renderRow: (t) => transactionCard(t, categories) });
   }
 
   async new() {
-    const [accounts, categories] = await Promise.all([Account.all(), BudgetCategory.all()]);
+    const [accounts, categories] = await Promise.all([Account.all(), BudgetCategory.choices()]);
     const today = new Date().toISOString().slice(0, 10);
     this.render(newTransaction({ accounts, categories, today }));
 

@@ -25,6 +25,17 @@ export class BudgetCategory extends ApplicationModel {
     );
   }
 
+  // The rows of `all()` with only what selectors show: id, name, emoji and
+  // budget_month. The transaction pages offer thousands of them, so the
+  // timestamps and amounts stay behind.
+  static choices() {
+    return this.exec(
+      `SELECT c.id, c.name, c.emoji, b.month AS budget_month FROM budget_categories c
+       JOIN budgets b ON b.id = c.budget_id
+       ORDER BY b.month DESC, c.name ASC, c.id ASC`,
+    );
+  }
+
   // The categories of one budget with their group; categories whose group is
   // gone are left out.
   static forBudget(budgetId) {

@@ -9,11 +9,14 @@ const UNASSIGNED = "t.budget_category_id IS NULL AND t.is_income = 0 AND t.untra
 const WITH_ACCOUNT = `SELECT t.*, COALESCE(a.name, '') AS account_name
   FROM transactions t LEFT JOIN accounts a ON a.id = t.account_id`;
 
+// Lists walk the date index; counts may use the deleted_at index, which
+// covers a count of live rows alone.
 function query(select, conditions, bind) {
   const where = conditions.join(" AND ");
+  const countWhere = conditions.map((c) => (c === LIVE ? "t.deleted_at IS NULL" : c)).join(" AND ");
   return {
     sql: `${select} WHERE ${where} ${LIST_ORDER}`,
-    countSql: `SELECT COUNT(*) AS n FROM transactions t WHERE ${where}`,
+    countSql: `SELECT COUNT(*) AS n FROM transactions t WHERE ${countWhere}`,
     bind,
   };
 }

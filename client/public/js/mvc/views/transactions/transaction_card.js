@@ -13,10 +13,24 @@ function look(t) {
   return [...new Set(classes)].join(" ");
 }
 
+// Each list of categories split by month once, not once per card.
+const byMonthOf = new WeakMap();
+
+function categoriesOfMonth(categories, month) {
+  let byMonth = byMonthOf.get(categories);
+  if (!byMonth) byMonthOf.set(categories, (byMonth = new Map()));
+  if (!byMonth.has(month)) {
+    byMonth.set(
+      month,
+      categories.filter((c) => month && String(c.budget_month ?? "").startsWith(month)),
+    );
+  }
+  return byMonth.get(month);
+}
+
 function categorySelect(t, categories) {
   const month = String(t.date ?? "").slice(0, 7);
-  const options = categories
-    .filter((c) => month && String(c.budget_month ?? "").startsWith(month))
+  const options = categoriesOfMonth(categories, month)
     .map(
       (c) =>
         `<option value="${c.id}"${Number(c.id) === Number(t.budget_category_id) ? " selected" : ""}>${escape(c.name)}</option>`,

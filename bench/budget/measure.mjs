@@ -1,0 +1,87 @@
+// Times each page of ./pages.mjs in the real program (median of 5 after a
+// warm-up, from dispatch to drawn) and the same page's SQL run directly by
+// the sqlite3 shell, and prints both with their ratio.
+//   node bench/budget/measure.mjs DB STATEMENTS.json
+// Needs a display and a session bus (bench/budget_pages.sh provides both).
+import { spawnSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { startSignedIn } from "../../tests/e2e/support/signed_in.mjs";
+import { PAGES } from "./pages.mjs";
+
+const [database, statementsFile] = process.argv.slice(2);
+const statements = JSON.parse(readFileSync(statementsFile, "utf8"));
+const RUNS = 5;
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// Milliseconds for one run of the statements in the sqlite3 shell: the
+// statements repeated until a run takes a while, minus the shell's start.
+function directMs(sqls) {
+  const time = (script) => {
+    const start = process.hrtime.bigint();
+    const r = spawnSync("sqlite3", [database], { input: script, encoding: "utf8" });
+    if (r.status !== 0) throw new Error(`sqlite3: ${r.stderr}`);
+    return Number(process.hrtime.bigint() - start) / 1e6;
+  };
+  const once = `.output /dev/null\n${sqls.map((s) => `${s};`).join("\n")}\n`;
+  const startup = median(Array.from({ length: RUNS }, () => time(".output /dev/null\n")));
+  const rough = Math.max(0.05, time(once) - startup);
+  const reps = Math.max(1, Math.ceil(300 / rough));
+  const script = `.output /dev/null\n${sqls
+    .map((s) => `${s};`)
+    .join("\n")
+    .concat("\n")
+    .repeat(reps)}`;
+  return median(Array.from({ length: RUNS }, () => (time(script) - startup) / reps));
+}
+
+const DRAW = `
+  const [path, drawn, scroll] = arguments;
+  const done = arguments[arguments.length - 1];
+  (async () => {
+    const { dispatch } = await import("/js/router.js");
+    history.pushState({}, "", path);
+    if (!scroll) {
+      const t0 = performance.now();
+      await dispatch(path);
+      document.querySelector(drawn).getBoundingClientRect();
+      return performance.now() - t0;
+    }
+    await dispatch(path);
+    window.scrollTo(0, 0);
+    const list = document.getElementById("transactions-list");
+    const before = list.children.length;
+    const appended = new Promise((resolve) =>
+      new MutationObserver((_, o) => {
+        if (list.children.length > before) { o.disconnect(); resolve(); }
+      }).observe(list, { childList: true }));
+    const t0 = performance.now();
+    window.scrollTo(0, document.body.scrollHeight);
+    await appended;
+    list.lastElementChild.getBoundingClientRect();
+    return performance.now() - t0;
+  })().then((ms) => done({ ms }), (e) => done({ error: String(e && e.message || e) }));`;
+
+const app = await startSignedIn({ database });
+const rows = [];
+try {
+  for (const page of PAGES) {
+    const times = [];
+    for (let i = 0; i <= RUNS; i++) {
+      const r = await app.session.executeAsync(DRAW, [page.path, page.drawn, Boolean(page.scroll)]);
+      if (r.error) throw new Error(`${page.name}: ${r.error}`);
+      if (i > 0) times.push(r.ms);
+    }
+    rows.push([page.name, median(times), directMs(statements[page.name])]);
+  }
+} finally {
+  await app.stop();
+}
+
+console.log("Budget and transaction pages, 100,000 transactions (median of 5, ms)");
+console.log(`${"page".padEnd(28)}${"drawn".padStart(9)}${"SQL".padStart(9)}${"ratio".padStart(8)}`);
+for (const [name, drawn, sql] of rows) {
+  console.log(
+    `${name.padEnd(28)}${drawn.toFixed(1).padStart(9)}${sql.toFixed(2).padStart(9)}${(drawn / sql).toFixed(1).padStart(8)}`,
+  );
+}

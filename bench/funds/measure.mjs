@@ -4,7 +4,7 @@
 //   node bench/funds/measure.mjs DB STATEMENTS.json
 // Needs a display and a session bus (bench/funds_pages.sh provides both).
 import { spawnSync } from "node:child_process";
-import { copyFileSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { waitFor } from "../../tests/e2e/support/app.mjs";
@@ -85,12 +85,9 @@ async function timed(app, script, args) {
   return { ms: median(times), last };
 }
 
-const app = await startSignedIn();
+const app = await startSignedIn({ database });
 const rows = [];
 try {
-  await app.quit();
-  copyFileSync(database, app.appDataPath("quenfold.db"));
-  await app.launch();
   await waitFor(
     () => app.session.execute("return Boolean(document.getElementById('main-content'))"),
     {

@@ -25,6 +25,7 @@ const fundNames = async () =>
 const downloads = () => readdirSync(app.dirs.downloads).filter((n) => !n.endsWith(".wkdownload"));
 let backup;
 
+// Chooses the file, imports it and waits for the reload that applies it.
 async function importFile(path) {
   await visit(app, "/data", "#data-import-btn");
   assert.equal(
@@ -33,7 +34,12 @@ async function importFile(path) {
   );
   await session().type(await session().find("#data-file-input"), path);
   await waitFor(async () => (await textOf(app, "#data-file-name")) !== "No file chosen");
+  await session().execute("window.beforeImport = true;");
   await session().click(await session().find("#data-import-btn"));
+  await waitFor(() => session().execute("return window.beforeImport === undefined"), {
+    message: "the reload",
+  });
+  await waitForShell(app);
 }
 
 test("export downloads a database that SQLite finds intact", async () => {
@@ -68,8 +74,7 @@ test("importing the backup brings its data back after the reload, still signed i
     ["INSERT INTO sinking_funds (user_id, name) VALUES (1, 'After backup')"],
   ]);
   await importFile(backup);
-  await waitFor(async () => (await session().url()) === "quenfold-app://localhost/");
-  await waitForShell(app);
+  assert.equal(await session().url(), "quenfold-app://localhost/");
   assert.deepEqual(await fundNames(), ["Before backup"]);
   assert.equal(app.appDataFileExists("pending_import.db"), false);
   await visit(app, "/sinking_funds", "#sinking_fund_1");

@@ -73,7 +73,7 @@ test("adding money and using it through the prompt, never below 0", async () => 
   await waitFor(async () => (await session().alertText()) === "Amount to withdraw:");
   await session().command("POST", "/alert/text", { text: "25" });
   await session().acceptAlert();
-  await waitFor(async () => (await funds())[0].current_amount === 100);
+  await waitFor(async () => /\$100\.00 \/ \$500\.00 20% funded/.test(await cardText(1)));
 
   await session().click(await session().find("[data-fund-withdraw]"));
   await waitFor(async () => (await session().alertText()) === "Amount to withdraw:");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -174,6 +175,8 @@ void serve(const AssetTable& assets, const LocalServerOptions& options) {
     if (fd < 0) {
       if (errno != EINTR && errno != ECONNABORTED) {
         log::warning(std::string("[local_server] accept failed: ") + std::strerror(errno));
+        // Out of descriptors or memory: give the process a moment.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
       continue;
     }

@@ -182,6 +182,14 @@ export class App {
     );
   }
 
+  // The first element matching `selector`, once there is one.
+  waitForElement(selector, { timeout = 10000 } = {}) {
+    return waitFor(() => this.session.find(selector).catch(() => null), {
+      timeout,
+      message: `an element matching ${selector}`,
+    });
+  }
+
   // Imports host-bindings in the page and awaits `body`, a function of the
   // module (`h`) and `args`: `app.call("h.exists(args[0])", [path])`.
   async call(body, args = []) {

@@ -1,12 +1,15 @@
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
 
-import { sleep, startApp, waitFor } from "./support/app.mjs";
+import { makeDirs, sleep, startApp, waitFor } from "./support/app.mjs";
+import { signIn } from "./support/session.mjs";
 
 const apps = [];
 after(() => Promise.all(apps.map((a) => a.stop())));
 async function start(args) {
-  const app = await startApp({ args });
+  // Signed in, so the main window stays on its page instead of leaving for
+  // the sign-in page while the test talks to it.
+  const app = await startApp({ args, dirs: signIn(makeDirs()) });
   apps.push(app);
   return app;
 }

@@ -73,7 +73,11 @@ async function inPage(app, setup, body) {
 }
 
 function direct(database, statements) {
-  const out = execFileSync(process.env.QUENFOLD_SQL_DIRECT, [database, String(QUERY_RUNS), ...statements]);
+  const out = execFileSync(process.env.QUENFOLD_SQL_DIRECT, [
+    database,
+    String(QUERY_RUNS),
+    ...statements,
+  ]);
   return Number(out.toString()) / 1000;
 }
 
@@ -82,13 +86,17 @@ const app = await startApp({ dirs });
 try {
   await shellDrawnAt(app);
   const empty = await bootTimes(app);
-  console.log(`boot to shell, empty database:        median ${ms(median(empty))}  (${empty.map((t) => t.toFixed(0)).join(", ")})`);
+  console.log(
+    `boot to shell, empty database:        median ${ms(median(empty))}  (${empty.map((t) => t.toFixed(0)).join(", ")})`,
+  );
 
   await app.quit();
   const database = app.appDataPath("quenfold.db");
   fillTransactions(database);
   const full = await bootTimes(app);
-  console.log(`boot to shell, ${TRANSACTIONS.toLocaleString("en-US")} transactions: median ${ms(median(full))}  (${full.map((t) => t.toFixed(0)).join(", ")})`);
+  console.log(
+    `boot to shell, ${TRANSACTIONS.toLocaleString("en-US")} transactions: median ${ms(median(full))}  (${full.map((t) => t.toFixed(0)).join(", ")})`,
+  );
 
   const id = Math.floor(TRANSACTIONS / 2);
   const modelSetup = `
@@ -97,7 +105,9 @@ try {
     class Transaction extends ApplicationModel { static tableName = "transactions"; }`;
   const findStack = await inPage(app, modelSetup, `await Transaction.find(${id});`);
   const findDirect = direct(database, [`SELECT * FROM transactions WHERE id = ${id}`]);
-  console.log(`record find:      stack ${ms(findStack)}, SQLite ${ms(findDirect)}, ratio ${(findStack / findDirect).toFixed(1)}`);
+  console.log(
+    `record find:      stack ${ms(findStack)}, SQLite ${ms(findDirect)}, ratio ${(findStack / findDirect).toFixed(1)}`,
+  );
 
   const list = "SELECT * FROM transactions WHERE deleted_at IS NULL ORDER BY date DESC, id DESC";
   const count = "SELECT COUNT(*) AS n FROM transactions WHERE deleted_at IS NULL";
@@ -107,7 +117,9 @@ try {
     `await new Paginator({ sql: ${JSON.stringify(list)}, countSql: ${JSON.stringify(count)} }).next();`,
   );
   const pageDirect = direct(database, [count, `${list} LIMIT 30 OFFSET 0`]);
-  console.log(`first 30-row page: stack ${ms(pageStack)}, SQLite ${ms(pageDirect)}, ratio ${(pageStack / pageDirect).toFixed(1)}`);
+  console.log(
+    `first 30-row page: stack ${ms(pageStack)}, SQLite ${ms(pageDirect)}, ratio ${(pageStack / pageDirect).toFixed(1)}`,
+  );
 } finally {
   await app.quit();
   rmSync(dirs.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });

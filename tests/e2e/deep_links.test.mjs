@@ -1,15 +1,12 @@
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
 
-import { makeDirs, sleep, startApp, waitFor } from "./support/app.mjs";
-import { signIn } from "./support/session.mjs";
+import { sleep, startApp, waitFor } from "./support/app.mjs";
 
 const apps = [];
 after(() => Promise.all(apps.map((a) => a.stop())));
 async function start(args) {
-  // Signed in, so the main window stays on its page instead of leaving for
-  // the sign-in page while the test talks to it.
-  const app = await startApp({ args, dirs: signIn(makeDirs()) });
+  const app = await startApp({ args });
   apps.push(app);
   return app;
 }

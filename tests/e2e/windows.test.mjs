@@ -47,7 +47,8 @@ test("the plaid-link window emits to the main window, is refused a duplicate lab
   assert.deepEqual(label, { ok: true, value: "plaid-link" });
   const sent = await app.call(`(async () => {
     await h.emit("plaid-link-result", { type: "plaid-link-exit", note: "ünïcode" });
-    await h.getCurrentWebviewWindow().close();
+    // Closed only after this script has answered, which a closed window cannot.
+    setTimeout(() => h.getCurrentWebviewWindow().close(), 100);
     return true;
   })()`);
   assert.equal(sent.ok, true, sent.error);

@@ -239,7 +239,10 @@ export class App {
   // Quits and removes the private directories.
   async stop() {
     await this.quit();
-    if (!process.env.QUENFOLD_E2E_KEEP) rmSync(this.dirs.home, { recursive: true, force: true });
+    // The web process may still be writing its caches for a moment.
+    if (!process.env.QUENFOLD_E2E_KEEP) {
+      rmSync(this.dirs.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    }
   }
 
   // Runs the executable directly (a second launch) with the same

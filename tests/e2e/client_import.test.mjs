@@ -3,8 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { makeDirs, startApp, waitFor } from "./support/app.mjs";
-import { signIn, stopApp } from "./support/session.mjs";
+import { startApp, waitFor } from "./support/app.mjs";
 
 let app;
 const shellDrawn = () =>
@@ -31,10 +30,10 @@ const reload = async () => {
 };
 
 before(async () => {
-  app = await startApp({ dirs: signIn(makeDirs()) });
+  app = await startApp();
   await shellDrawn();
 });
-after(() => stopApp(app));
+after(() => app?.stop());
 
 test("a staged backup replaces the data at the next start", async () => {
   await db(`db.dbRun("INSERT INTO category_groups (name) VALUES (?)", ["Before"])`);

@@ -5,7 +5,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { makeDirs, startApp, waitFor } from "./support/app.mjs";
-import { signIn, stopApp } from "./support/session.mjs";
+import { signIn } from "./support/session.mjs";
 
 const mainText = (session) =>
   session.execute("return document.getElementById('main-content')?.textContent.trim() ?? null");
@@ -13,12 +13,12 @@ const mainText = (session) =>
 describe("a signed-in start", () => {
   let app;
   before(async () => {
-    app = await startApp({ dirs: signIn(makeDirs()) });
+    app = await startApp();
     await waitFor(() => app.session.execute("return Boolean(document.getElementById('app-nav'))"), {
       message: "the shell",
     });
   });
-  after(() => stopApp(app));
+  after(() => app?.stop());
 
   test("creates the database in the application-data directory and draws the shell", async () => {
     const { session } = app;
@@ -108,6 +108,12 @@ describe("a signed-in start", () => {
   });
 });
 
+test("a signed-out start leaves for the sign-in page", async (t) => {
+  const app = await startApp({ dirs: makeDirs() });
+  t.after(() => app.stop());
+  assert.equal(new URL(await app.session.url()).pathname, "/auth.html");
+});
+
 describe("a database that cannot be used", () => {
   const unusable = [
     ["a file that is not a database", (path) => writeFileSync(path, "not a database ".repeat(512))],
@@ -118,7 +124,7 @@ describe("a database that cannot be used", () => {
       const dirs = signIn(makeDirs());
       arrange(join(dirs.appData, "quenfold.db"));
       const app = await startApp({ dirs });
-      t.after(() => stopApp(app));
+      t.after(() => app?.stop());
       const body = await waitFor(
         () =>
           app.session.execute(

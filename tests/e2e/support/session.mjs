@@ -1,7 +1,7 @@
 // A signed-in session for tests that need to get past the sign-in gate: an
 // access token (unsigned; the client reads only its claims) that expires in
 // an hour, written to "auth.json" of the given directories before launch.
-import { mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 const part = (value) => Buffer.from(JSON.stringify(value)).toString("base64url");
@@ -18,14 +18,4 @@ export function signIn(dirs) {
     JSON.stringify({ tvn_token: accessToken(), tvn_refresh_token: "" }),
   );
   return dirs;
-}
-
-// Like app.stop(), but tolerates the web process still writing its caches
-// for a moment after the program has quit.
-export async function stopApp(app) {
-  if (!app) return;
-  await app.quit();
-  if (!process.env.QUENFOLD_E2E_KEEP) {
-    rmSync(app.dirs.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-  }
 }

@@ -1,13 +1,21 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { LOCAL_SERVER, startApp, waitFor } from "./support/app.mjs";
+import { startApp, waitFor } from "./support/app.mjs";
+import { serveClient } from "./support/foreign_origin.mjs";
 
 let app;
+// The built-in client from an origin of its own, as the local asset server
+// offers it to the system browser.
+let foreign;
 before(async () => {
+  foreign = await serveClient();
   app = await startApp();
 });
-after(() => app?.stop());
+after(async () => {
+  await app?.stop();
+  await foreign?.close();
+});
 
 const invoke = (op, args) =>
   app.session.evaluate("window.__quenfoldHost.invoke(arguments[0], arguments[1])", [op, args]);
@@ -125,7 +133,7 @@ test("pages of other origins and frames get no bridge", async () => {
   // A frame inside a built-in page: its own origin, a srcdoc and a sandboxed one.
   await session.execute(`
     for (const [id, attrs] of [
-      ["cross", { src: "${LOCAL_SERVER}/index.html" }],
+      ["cross", { src: "${foreign.origin}/index.html" }],
       ["srcdoc", { srcdoc: "<p>card field</p>" }],
       ["sandboxed", { srcdoc: "<p>widget</p>", sandbox: "allow-scripts" }],
     ]) {
@@ -139,7 +147,8 @@ test("pages of other origins and frames get no bridge", async () => {
     await session.switchToFrame(await session.find("#" + id));
     const seen = await waitFor(async () => {
       const r = await session.execute(
-        `if (document.readyState !== "complete") return null;
+        // A frame starts on a same-origin "about:blank" until its own page arrives.
+        `if (document.readyState !== "complete" || location.href === "about:blank") return null;
          let parentHost = "blocked";
          try { parentHost = typeof parent.__quenfoldHost; } catch {}
          return { host: typeof window.__quenfoldHost, webkit: typeof window.webkit?.messageHandlers?.quenfold, parentHost };`,
@@ -152,8 +161,8 @@ test("pages of other origins and frames get no bridge", async () => {
     await session.switchToFrame(null);
   }
 
-  // The same client served by the local asset server is a foreign origin.
-  await session.navigate(`${LOCAL_SERVER}/index.html`);
+  // The same client served over HTTP is a foreign origin.
+  await session.navigate(`${foreign.origin}/index.html`);
   await app.waitForPage();
   const r = await session.evaluate(
     `import("/js/host-bindings.js").then((h) => h.appDataDir().then(() => "answered", (e) => e.message))`,

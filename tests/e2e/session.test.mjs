@@ -11,7 +11,7 @@ import {
   sandboxMissing,
   startSandbox,
 } from "../../client/test/proxy/support/sandbox.mjs";
-import { BUILTIN_ORIGIN, startApp, waitFor } from "./support/app.mjs";
+import { BUILTIN_ORIGIN, makeDirs, startApp, waitFor } from "./support/app.mjs";
 
 // An access token whose expiry has passed; the program never checks the
 // signature, and the proxy is not asked to accept it.
@@ -25,7 +25,7 @@ describe("sign-in and session", { skip: sandboxMissing }, () => {
   let app;
   before(async () => {
     sandbox = await startSandbox();
-    app = await startApp();
+    app = await startApp({ dirs: makeDirs() });
   });
   after(async () => {
     await app?.stop();

@@ -33,7 +33,12 @@ test("a failed scheme registration ends the start with the fatal message", async
 
 test("with the local server's port taken the program still starts and serves its pages", async () => {
   // Taken by this test, or already by another program: either way taken.
-  const blocker = createServer(() => {});
+  // The blocker answers at once so that nobody else on the machine waits on it.
+  const blocker = createServer((socket) =>
+    socket.end(
+      "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+    ),
+  );
   await new Promise((done) => {
     blocker.once("error", done);
     blocker.listen(47629, "127.0.0.1", done);
@@ -41,7 +46,8 @@ test("with the local server's port taken the program still starts and serves its
   try {
     const app = await startApp();
     try {
-      assert.equal(await app.session.url(), "quenfold-app://localhost/index.html");
+      // The client names its root "/" once it has booted.
+      assert.equal(await app.session.url(), "quenfold-app://localhost/");
       const r = await app.call("h.appDataDir()");
       assert.deepEqual(r, { ok: true, value: app.dirs.appData });
     } finally {

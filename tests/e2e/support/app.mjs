@@ -14,6 +14,8 @@ import { WebDriverSession } from "./webdriver.mjs";
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
 const buildDir = resolve(root, process.env.QUENFOLD_BUILD_DIR ?? "build");
 export const binary = join(buildDir, "quenfold");
+// The built-in client as staged for the executable.
+export const clientDir = join(buildDir, "client");
 export const APP_ID = "com.quenfold.app";
 export const BUILTIN_ORIGIN = "quenfold-app://localhost";
 export const LOCAL_SERVER = "http://127.0.0.1:47629";

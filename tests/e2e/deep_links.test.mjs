@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
 
-import { sleep, startApp, waitFor } from "./support/app.mjs";
+import { startApp, waitFor } from "./support/app.mjs";
 
 const apps = [];
 after(() => Promise.all(apps.map((a) => a.stop())));
@@ -39,8 +39,15 @@ test("a start by a deep link hands it out once, then a second launch reaches onO
     const other = await app.launchAgain(args);
     assert.equal(other.code, 0, other.stderr);
   }
-  await sleep(300);
-  assert.deepEqual(await app.session.execute("return window.opened"), [[url]]);
+  // Deliveries keep their order: once a later valid link has arrived, none
+  // of the refused command lines slipped in before it.
+  const probe = "quenfold://plaid-link-exit";
+  assert.equal((await app.launchAgain([probe])).code, 0);
+  const after = await waitFor(async () => {
+    const all = await app.session.execute("return window.opened");
+    return all.length === 2 && all;
+  });
+  assert.deepEqual(after, [[url], [probe]]);
   assert.deepEqual(await app.call("h.getCurrentDeepLinkUrls()"), { ok: true, value: null });
   await app.stop();
 });

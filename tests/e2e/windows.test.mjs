@@ -15,17 +15,16 @@ test("the plaid-link window emits to the main window, is refused a duplicate lab
   // The main window subscribes and opens the secondary window.
   const opened = await app.call(`(async () => {
     window.received = [];
-    window.creation = [];
     await h.listen("plaid-link-result", (e) => window.received.push(e.payload));
     const w = new h.WebviewWindow("plaid-link", {
       url: "/plaid_link_window.html", title: "Connect a Bank", width: 500, height: 700,
     });
-    w.once("created", () => window.creation.push("created"));
-    w.once("error", (e) => window.creation.push("error: " + e.payload));
-    await new Promise((r) => setTimeout(r, 300));
-    return window.creation;
+    return new Promise((resolve) => {
+      w.once("created", () => resolve("created"));
+      w.once("error", (e) => resolve("error: " + e.payload));
+    });
   })()`);
-  assert.deepEqual(opened, { ok: true, value: ["created"] });
+  assert.deepEqual(opened, { ok: true, value: "created" });
 
   const duplicate = await app.call(`new Promise((resolve) => {
     const w = new h.WebviewWindow("plaid-link", { url: "/plaid_link_window.html" });
@@ -73,16 +72,24 @@ test("the plaid-link window emits to the main window, is refused a duplicate lab
 });
 
 test("emitTo reaches only the target window's listeners, and unlisten stops delivery", async () => {
+  // The host hands events out in the order they were sent, so once a later
+  // event has arrived, an earlier one that was going to arrive has too.
   const r = await app.call(`(async () => {
+    const arrived = (list, value) => new Promise((resolve) => {
+      const check = () => (list.includes(value) ? resolve() : setTimeout(check, 10));
+      check();
+    });
     const got = [];
     const stop = await h.listen("ping", (e) => got.push(e.payload));
     await h.emitTo("plaid-link", "ping", 1);
     await h.emitTo("main", "ping", 2);
-    await new Promise((r) => setTimeout(r, 200));
+    await arrived(got, 2);
     stop();
+    const probe = [];
+    await h.listen("ping", (e) => probe.push(e.payload));
     await h.emit("ping", 3);
-    await new Promise((r) => setTimeout(r, 200));
-    return got;
+    await arrived(probe, 3);
+    return { got, probe };
   })()`);
-  assert.deepEqual(r, { ok: true, value: [2] });
+  assert.deepEqual(r, { ok: true, value: { got: [2], probe: [3] } });
 });

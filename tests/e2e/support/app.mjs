@@ -1,7 +1,15 @@
 // Starts build/quenfold under WebKitWebDriver with a private HOME and XDG
 // directories, and gives tests the handles they need. See README.md.
 import { spawn, execFile } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, existsSync, rmSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -130,13 +138,59 @@ async function instancePid() {
   }
 }
 
-function alive(pid) {
+// What /proc says of a process: its parent, its state letter ("R", "S",
+// "Z", ...) and its start time, which tells it apart from a later process
+// that gets the same id; null once it is gone.
+function statOf(pid) {
   try {
-    process.kill(pid, 0);
-    return true;
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return { pid, state: fields[0], parent: Number(fields[1]), start: fields[19] };
   } catch {
-    return false;
+    return null;
   }
+}
+
+// `proc` ({ pid, start }) still runs; one that has exited, though not yet
+// reaped, no longer counts.
+function alive(proc) {
+  const now = statOf(proc.pid);
+  return now !== null && now.start === proc.start && now.state !== "Z";
+}
+
+// Every process below `pid`: the program under the driver, and the web and
+// network processes under the program.
+function descendants(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    const stat = /^\d+$/.test(entry) ? statOf(Number(entry)) : null;
+    if (!stat) continue;
+    if (!children.has(stat.parent)) children.set(stat.parent, []);
+    children.get(stat.parent).push(stat);
+  }
+  const found = [];
+  const queue = [pid];
+  while (queue.length) {
+    for (const child of children.get(queue.shift()) ?? []) {
+      found.push(child);
+      queue.push(child.pid);
+    }
+  }
+  return found;
+}
+
+// Waits a moment for `processes` to end on their own, then kills what is left.
+async function reap(processes) {
+  const gone = () => processes.every((p) => !alive(p));
+  if (await waitFor(gone, { timeout: 5000 }).catch(() => false)) return;
+  for (const p of processes) {
+    try {
+      if (alive(p)) process.kill(p.pid, "SIGKILL");
+    } catch {
+      // It went away on its own meanwhile.
+    }
+  }
+  await waitFor(gone, { timeout: 5000 }).catch(() => {});
 }
 
 export class App {
@@ -172,34 +226,30 @@ export class App {
     return this;
   }
 
-  // Waits until the main window's client has finished booting: the shell is
-  // drawn, the window has gone to the sign-in page, or boot stopped with its
-  // red database message. Until then the page may still leave for
-  // "/auth.html" and take a running script with it.
+  // Waits until the main window's client has finished booting (see
+  // waitForPage).
   async waitForClient() {
-    await this.waitForPage();
-    await waitFor(
-      async () =>
-        await this.session.execute(
-          "return document.readyState === 'complete' && Boolean(window.__quenfoldHost) && (" +
-            "Boolean(document.getElementById('app-nav')) ||" +
-            "location.pathname.startsWith('/auth.html') ||" +
-            "(document.body.textContent || '').startsWith('DB init failed: '));",
-        ),
-      { timeout: 20000, message: "the client to boot" },
-    );
+    await this.waitForPage({ timeout: 30000 });
   }
 
-  // Waits until the current window's document has loaded (and, for pages of
-  // the built-in client, the host bridge is there).
-  async waitForPage() {
+  // Waits until the current window's page has settled: its document has
+  // loaded and, for pages of the built-in client, the host bridge is there.
+  // A page that runs the client's boot has settled once the shell is drawn
+  // or boot stopped with its red database message; until then it may still
+  // leave for "/auth.html" and take a running script with it, and then the
+  // sign-in page is the one waited for.
+  async waitForPage({ timeout = 20000 } = {}) {
     await waitFor(
       async () =>
-        await this.session.execute(
-          "return document.readyState === 'complete' && " +
-            "(location.protocol !== 'quenfold-app:' || Boolean(window.__quenfoldHost));",
-        ),
-      { message: "the page to load" },
+        await this.session.execute(`
+          if (document.readyState !== "complete") return false;
+          if (location.protocol !== "quenfold-app:") return true;
+          if (!window.__quenfoldHost) return false;
+          const boots = [...document.scripts].some((s) => s.text.includes('import "application"'));
+          return !boots ||
+            Boolean(document.getElementById("app-nav")) ||
+            (document.body.textContent || "").startsWith("DB init failed: ");`),
+      { timeout, message: "the page to settle" },
     );
   }
 
@@ -221,29 +271,28 @@ export class App {
     return result;
   }
 
-  // Ends the session and makes sure the program has exited.
+  // Ends the session and makes sure the program, its web processes and the
+  // driver have exited.
   async quit() {
+    const program = this.pid ? statOf(this.pid) : null;
+    const started = this.driver ? descendants(this.driver.pid) : [];
+    if (program) started.push(program);
     if (this.session) {
       await this.session.delete().catch(() => {});
       this.session = null;
     }
-    if (this.pid) {
-      const pid = this.pid;
-      const exited = await waitFor(() => !alive(pid), { timeout: 5000 }).catch(() => false);
-      if (!exited) {
-        try {
-          process.kill(pid, "SIGKILL");
-        } catch {
-          // It went away on its own meanwhile.
-        }
-      }
+    if (program) {
+      await reap([program]);
       await waitFor(async () => !(await instancePid()), { timeout: 5000 }).catch(() => {});
-      this.pid = null;
     }
+    this.pid = null;
     if (this.driver) {
+      const driver = statOf(this.driver.pid);
       this.driver.kill();
       this.driver = null;
+      if (driver) await reap([driver]);
     }
+    await reap(started);
   }
 
   // Quits and starts again over the same directories.

@@ -52,7 +52,17 @@ export class WebDriverSession {
   navigate(url) {
     return this.command("POST", "/url", { url });
   }
-  url() {
+  // The address of the window's document as the page itself has it. The
+  // driver's own answer learns of history changes (pushState, replaceState)
+  // only a moment after the page made them; it serves while a page is
+  // between documents or the top is of another origin.
+  async url() {
+    try {
+      const href = await this.execute("return window.top.location.href;");
+      if (typeof href === "string") return href;
+    } catch {
+      // Between documents, or a foreign top: ask the driver.
+    }
     return this.command("GET", "/url");
   }
   title() {

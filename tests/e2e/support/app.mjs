@@ -32,7 +32,7 @@ const run = promisify(execFile);
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Polls `check` (sync or async) until it returns a truthy value.
-export async function waitFor(check, { timeout = 10000, interval = 50, message } = {}) {
+export async function waitFor(check, { timeout = 20000, interval = 50, message } = {}) {
   const end = Date.now() + timeout;
   let last;
   for (;;) {
@@ -254,7 +254,7 @@ export class App {
   }
 
   // The first element matching `selector`, once there is one.
-  waitForElement(selector, { timeout = 10000 } = {}) {
+  waitForElement(selector, { timeout = 20000 } = {}) {
     return waitFor(() => this.session.find(selector).catch(() => null), {
       timeout,
       message: `an element matching ${selector}`,

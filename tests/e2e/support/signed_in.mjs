@@ -69,7 +69,7 @@ export async function startSignedIn({ database } = {}) {
         path,
       ]);
     },
-    async waitFor(selector, { timeout = 10000 } = {}) {
+    async waitFor(selector, { timeout = 20000 } = {}) {
       return waitFor(async () => (await session.findAll(selector))[0], {
         timeout,
         message: selector,

@@ -12,7 +12,8 @@ after(() => app?.stop());
 test("the main window opens on the built-in client with its size limits", async () => {
   const { session } = app;
   assert.equal(await session.title(), "Quenfold");
-  assert.equal(await session.url(), "quenfold-app://localhost/index.html");
+  // The client names its root "/" once it has booted.
+  assert.equal(await session.url(), "quenfold-app://localhost/");
   const rect = await session.windowRect();
   assert.deepEqual([rect.width, rect.height], [1200, 800]);
 

@@ -12,7 +12,7 @@ after(() => app?.stop());
 
 test("a page runs SQL through host-bindings against a file in the application-data directory", async () => {
   const r = await app.call(`(async () => {
-    const db = await h.SqlDatabase.load("sqlite:quenfold.db");
+    const db = await h.SqlDatabase.load("sqlite:bridge.db");
     await db.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, amount REAL)");
     const first = await db.execute("INSERT INTO t (name, amount) VALUES (?, ?)", ["café", 12.5]);
     const second = await db.execute("INSERT INTO t (name, amount) VALUES (?, ?)", [null, 3]);
@@ -37,7 +37,7 @@ test("a page runs SQL through host-bindings against a file in the application-da
     { rowsAffected: 1, lastInsertId: 3 },
   ]);
   assert.equal(r.value.failure, "sql.select: no such table: missing");
-  assert.ok(app.appDataFileExists("quenfold.db"));
+  assert.ok(app.appDataFileExists("bridge.db"));
 });
 
 test("a failing batch rolls back every statement and rejects with SQLite's message", async () => {

@@ -63,5 +63,7 @@ export async function boot() {
 
   startBehaviours();
   document.body.innerHTML = shell(window.location.pathname);
+  // Start-up time, as profilers and the boot benchmark read it.
+  performance.mark("quenfold:shell-drawn");
   initRouter();
 }

@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "http_request.h"
@@ -166,6 +168,25 @@ TEST(LocalServer, AnIdleClientDoesNotBlockTheNextOne) {
   EXPECT_EQ(get("/index.html").body, "<main>");
   EXPECT_EQ(parse(read_all(idle)).status_line, "HTTP/1.1 408 Request Timeout");
   ::close(idle);
+}
+
+TEST(LocalServer, AClientThatTricklesBytesIsCutOff) {
+  const int slow = connect_to(server_port());
+  ASSERT_GE(slow, 0);
+  // One byte every 150 ms never trips a single read's timeout (300 ms), but
+  // the request as a whole runs out of time.
+  const std::string request = "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  for (char c : request) {
+    // Stop once the server has answered, so no byte lands on a closed socket.
+    char peek;
+    if (::recv(slow, &peek, 1, MSG_PEEK | MSG_DONTWAIT) > 0) break;
+    if (::send(slow, &c, 1, MSG_NOSIGNAL) != 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  const std::string answer = read_all(slow);
+  ::close(slow);
+  EXPECT_EQ(parse(answer).status_line, "HTTP/1.1 408 Request Timeout");
+  EXPECT_EQ(get("/").body, "<main>");
 }
 
 TEST(LocalServer, AnswersNotFoundWhenNothingMatchesAndLogsIt) {

@@ -159,6 +159,10 @@ TEST_F(SqlServiceTest, AttachAndVacuumIntoStayInsideTheApplicationDirectories) {
   EXPECT_TRUE(execute(kDb, "VACUUM INTO '" + inside + "'"));
   EXPECT_TRUE(execute(kDb, "VACUUM INTO '" + cache + "'"));
   EXPECT_TRUE(execute(kDb, "ATTACH DATABASE ':memory:' AS scratch"));
+  // A quote in the directory name arrives doubled in the statement.
+  fs::create_directories(dirs.data() / "it's");
+  EXPECT_TRUE(execute(kDb, "VACUUM INTO '" + dirs.data().string() + "/it''s/backup.db'"));
+  EXPECT_TRUE(fs::exists(dirs.data() / "it's" / "backup.db"));
   EXPECT_TRUE(fs::exists(inside));
   EXPECT_FALSE(select(kDb, "SELECT load_extension('libm.so.6')"));
 }

@@ -40,6 +40,21 @@ test("a page runs SQL through host-bindings against a file in the application-da
   assert.ok(app.appDataFileExists("bridge.db"));
 });
 
+test("a large result arrives whole", async () => {
+  const r = await app.call(`(async () => {
+    const db = await h.SqlDatabase.load("sqlite:quenfold.db");
+    const rows = await db.select(\`WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
+      SELECT i, 'payee ' || i || ' ✓' AS name FROM n\`);
+    return { count: rows.length, last: rows[rows.length - 1], sum: rows.reduce((s, r) => s + r.i, 0) };
+  })()`);
+  assert.equal(r.ok, true, r.error);
+  assert.deepEqual(r.value, {
+    count: 20000,
+    last: { i: 20000, name: "payee 20000 ✓" },
+    sum: 200010000,
+  });
+});
+
 test("a failing batch rolls back every statement and rejects with SQLite's message", async () => {
   const r = await app.call(`(async () => {
     const db = await h.SqlDatabase.load("sqlite:batch.db");

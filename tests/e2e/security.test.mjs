@@ -61,6 +61,11 @@ test("the host refuses operations outside the grant, unknown operations and malf
   for (const [op, args, message] of cases) {
     assert.deepEqual(await invoke(op, args), { ok: false, error: message }, op);
   }
+  const huge = await invoke("fs.write_file", {
+    path: "/tmp/x",
+    data: "A".repeat(200 * 1024 * 1024),
+  });
+  assert.match(huge.error, /^bridge: request of \d+ bytes exceeds the limit of \d+$/);
   const raw = await app.session.evaluate(
     `new Promise((resolve) => {
       document.addEventListener("quenfold:reply", (e) => resolve(e.detail), { once: true });

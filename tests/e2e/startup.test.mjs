@@ -41,7 +41,7 @@ test("with the local server's port taken the program still starts and serves its
   try {
     const app = await startApp();
     try {
-      assert.equal(await app.session.title(), "Quenfold");
+      assert.equal(await app.session.url(), "quenfold-app://localhost/index.html");
       const r = await app.call("h.appDataDir()");
       assert.deepEqual(r, { ok: true, value: app.dirs.appData });
     } finally {

@@ -42,7 +42,7 @@ test("the plaid-link window emits to the main window, is refused a duplicate lab
   });
   await session.switchToWindow(handles.find((h) => h !== mainHandle));
   await app.waitForPage();
-  assert.equal(await session.title(), "Quenfold");
+  assert.equal(await session.url(), "quenfold-app://localhost/plaid_link_window.html");
   const label = await app.call("h.getCurrentWebviewWindow().label");
   assert.deepEqual(label, { ok: true, value: "plaid-link" });
   const sent = await app.call(

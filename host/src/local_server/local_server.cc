@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -74,7 +75,8 @@ enum class ReadOutcome { Head, TimedOut, Closed, TooLarge };
 
 // Reads until the end of the request head; `head` receives it and `extra`
 // whatever followed it in the same reads.
-ReadOutcome read_head(int fd, std::string& head, std::string& extra) {
+ReadOutcome read_head(int fd, std::string& head, std::string& extra,
+                      std::chrono::steady_clock::time_point deadline) {
   std::string buffer;
   char chunk[4096];
   for (;;) {
@@ -89,6 +91,9 @@ ReadOutcome read_head(int fd, std::string& head, std::string& extra) {
       return ReadOutcome::Head;
     }
     if (buffer.size() > kMaxHeadBytes) return ReadOutcome::TooLarge;
+    // Each read has its own timeout; a client that trickles bytes still
+    // gets no more than the whole allowance.
+    if (std::chrono::steady_clock::now() > deadline) return ReadOutcome::TimedOut;
     const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadOutcome::TimedOut;
@@ -110,9 +115,11 @@ void drain_body(int fd, size_t remaining) {
   }
 }
 
-void answer(int fd, const AssetTable& assets) {
+void answer(int fd, const AssetTable& assets, int read_timeout_ms) {
   std::string head, extra;
-  switch (read_head(fd, head, extra)) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * read_timeout_ms);
+  switch (read_head(fd, head, extra, deadline)) {
     case ReadOutcome::Closed:
       return;
     case ReadOutcome::TimedOut:
@@ -174,6 +181,8 @@ void serve(const AssetTable& assets, const LocalServerOptions& options) {
     if (fd < 0) {
       if (errno != EINTR && errno != ECONNABORTED) {
         log::warning(std::string("[local_server] accept failed: ") + std::strerror(errno));
+        // Out of descriptors or memory: give the process a moment.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
       continue;
     }
@@ -181,7 +190,7 @@ void serve(const AssetTable& assets, const LocalServerOptions& options) {
     timeval timeout{options.read_timeout_ms / 1000, (options.read_timeout_ms % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    answer(fd, assets);
+    answer(fd, assets, options.read_timeout_ms);
   }
 }
 

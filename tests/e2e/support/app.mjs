@@ -182,6 +182,14 @@ export class App {
     );
   }
 
+  // The first element matching `selector`, once there is one.
+  waitForElement(selector, { timeout = 10000 } = {}) {
+    return waitFor(() => this.session.find(selector).catch(() => null), {
+      timeout,
+      message: `an element matching ${selector}`,
+    });
+  }
+
   // Imports host-bindings in the page and awaits `body`, a function of the
   // module (`h`) and `args`: `app.call("h.exists(args[0])", [path])`.
   async call(body, args = []) {
@@ -201,7 +209,13 @@ export class App {
     if (this.pid) {
       const pid = this.pid;
       const exited = await waitFor(() => !alive(pid), { timeout: 5000 }).catch(() => false);
-      if (!exited) process.kill(pid, "SIGKILL");
+      if (!exited) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          // It went away on its own meanwhile.
+        }
+      }
       await waitFor(async () => !(await instancePid()), { timeout: 5000 }).catch(() => {});
       this.pid = null;
     }
@@ -221,7 +235,12 @@ export class App {
   async stop() {
     await this.quit();
     if (!process.env.QUENFOLD_E2E_KEEP) {
-      rmSync(this.dirs.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      try {
+        rmSync(this.dirs.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      } catch (error) {
+        // A web process still writing its caches; the directory is temporary.
+        console.error(`could not remove ${this.dirs.home}: ${error.message}`);
+      }
     }
   }
 

@@ -64,13 +64,13 @@ void SqlService::load(const std::string& url, Reply reply) {
     if (!slot) slot = std::make_shared<Database>();
     database = slot;
   }
-  database->worker.post([this, database, url, path = *file, reply = std::move(reply)] {
+  database->worker.post([dirs = m_dirs, database, url, path = *file, reply = std::move(reply)] {
     if (!database->connection) {
       std::error_code ec;
       fs::create_directories(path.parent_path(), ec);
       if (ec)
         return reply(error("cannot create " + path.parent_path().string() + ": " + ec.message()));
-      auto opened = SqlConnection::open(path, m_dirs);
+      auto opened = SqlConnection::open(path, dirs);
       if (!opened) return reply(opened.error());
       database->connection = std::move(*opened);
     }

@@ -58,7 +58,7 @@ void dispatch_bridge_request(HostApp& app, WebWindow& window, JSCValue* message,
     PendingReply("bridge", raw_reply, context).reject("unknown operation \"" + name + "\"");
     return;
   }
-  auto reply = std::make_shared<PendingReply>(name, raw_reply, context);
+  auto reply = std::make_shared<PendingReply>(name, raw_reply, context, window.web_view());
   if (auto allowed = app.grants().check(window.label(), window.page_uri(), operation->permission);
       !allowed) {
     log::warning("[bridge] refused " + name + " from window " + window.label() + ": " +

@@ -10,6 +10,7 @@
 #include "json_text.h"
 #include "local_server.h"
 #include "log.h"
+#include "stall_watch.h"
 #include "uri_scheme.h"
 #include "web_window.h"
 
@@ -74,6 +75,9 @@ int HostApp::on_command_line(GApplication*, GApplicationCommandLine* command_lin
 
 int HostApp::start(std::optional<std::string> deep_link) {
   m_launch_deep_link = std::move(deep_link);
+  if (const char* level = g_getenv("QUENFOLD_LOG"); level && std::string(level) == "debug") {
+    watch_main_loop_stalls();
+  }
   setup_web_context();
   for (const WindowConfig& config : m_config.windows) {
     auto created = create_window(config);

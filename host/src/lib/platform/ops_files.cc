@@ -15,7 +15,8 @@ template <class Work>
 void on_file_worker(Call& call, Work work) {
   call.app.file_worker().post([reply = call.reply, work = std::move(work)]() mutable {
     Result<std::string> result = work();
-    run_on_main_thread([reply, result = std::move(result)] {
+    // Only the main thread may drop the reply (and the web view it holds).
+    run_on_main_thread([reply = std::move(reply), result = std::move(result)] {
       if (result) {
         reply->resolve(*result);
       } else {

@@ -7,8 +7,10 @@ namespace {
 
 // Sends a service reply (delivered on a worker thread) back to the page.
 SqlService::Reply to_page(const ReplyPtr& reply) {
-  return [reply](Result<std::string> result) {
-    run_on_main_thread([reply, result = std::move(result)] {
+  // The reply moves on to the main thread: its last reference (and the web
+  // view it holds) must never be dropped on the worker.
+  return [reply](Result<std::string> result) mutable {
+    run_on_main_thread([reply = std::move(reply), result = std::move(result)] {
       if (result) {
         reply->resolve(*result);
       } else {

@@ -1,19 +1,25 @@
 #include "pending_reply.h"
 
+#include "reply_stash.h"
+
 namespace quenfold {
 
 PendingReply::PendingReply(std::string operation, WebKitScriptMessageReply* reply,
-                           JSCContext* context)
+                           JSCContext* context, WebKitWebView* view)
     : m_operation(std::move(operation)),
       m_reply(webkit_script_message_reply_ref(reply)),
-      m_context(retain(context)) {}
+      m_context(retain(context)),
+      m_view(retain(view)) {}
 
 PendingReply::~PendingReply() {
   if (m_reply) reject("the host dropped the request");
 }
 
-void PendingReply::resolve(const std::string& json) {
+void PendingReply::resolve(std::string json) {
   if (!m_reply) return;
+  if (json.size() > ReplyStash::kInlineLimit && m_view) {
+    json = ReplyStash::kMarker + reply_stash().put(m_view.get(), std::move(json));
+  }
   auto value = adopt(jsc_value_new_string(m_context.get(), json.c_str()));
   webkit_script_message_reply_return_value(m_reply, value.get());
   webkit_script_message_reply_unref(m_reply);

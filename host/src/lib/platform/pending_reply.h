@@ -16,12 +16,14 @@ namespace quenfold {
 
 class PendingReply {
  public:
-  PendingReply(std::string operation, WebKitScriptMessageReply* reply, JSCContext* context);
+  // `view` is the web view that asked; large replies are stashed for it.
+  PendingReply(std::string operation, WebKitScriptMessageReply* reply, JSCContext* context,
+               WebKitWebView* view = nullptr);
   ~PendingReply();
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  void resolve(const std::string& json);
+  void resolve(std::string json);
   void reject(const std::string& message);
 
   const std::string& operation() const { return m_operation; }
@@ -30,6 +32,7 @@ class PendingReply {
   std::string m_operation;
   WebKitScriptMessageReply* m_reply;
   GObjectPtr<JSCContext> m_context;
+  GObjectPtr<WebKitWebView> m_view;
 };
 
 using ReplyPtr = std::shared_ptr<PendingReply>;

@@ -3,32 +3,45 @@
 #include <webkit2/webkit2.h>
 
 #include "host_app.h"
+#include "reply_stash.h"
 
 namespace quenfold {
 namespace {
 
-void answer(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* app = static_cast<const HostApp*>(data);
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  auto asset = app->assets().lookup(path ? path : "");
-  if (!asset) {
-    GError* failure = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path);
-    webkit_uri_scheme_request_finish_error(request, failure);
-    g_error_free(failure);
-    return;
-  }
-  const gsize size = asset->body.size();
-  auto* body = new std::string(std::move(asset->body));
+void finish_not_found(WebKitURISchemeRequest* request, const char* path) {
+  GError* failure = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path);
+  webkit_uri_scheme_request_finish_error(request, failure);
+  g_error_free(failure);
+}
+
+void finish(WebKitURISchemeRequest* request, std::string content, const std::string& type) {
+  const gsize size = content.size();
+  auto* body = new std::string(std::move(content));
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), size, [](gpointer b) { delete static_cast<std::string*>(b); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-  webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
+}
+
+void answer(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* app = static_cast<const HostApp*>(data);
+  const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  const std::string path = raw_path ? raw_path : "";
+  if (path.starts_with(ReplyStash::kPathPrefix)) {
+    const std::string token = path.substr(std::string_view(ReplyStash::kPathPrefix).size());
+    auto text = reply_stash().take(token, webkit_uri_scheme_request_get_web_view(request));
+    if (!text) return finish_not_found(request, path.c_str());
+    return finish(request, std::move(*text), "application/json");
+  }
+  auto asset = app->assets().lookup(path);
+  if (!asset) return finish_not_found(request, path.c_str());
+  finish(request, std::move(asset->body), asset->content_type);
 }
 
 }  // namespace

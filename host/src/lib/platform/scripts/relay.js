@@ -10,15 +10,27 @@
   const reasonOf = (error) =>
     typeof error === "string" ? error : String((error && error.message) || error);
 
+  // Large replies wait in the host; fetch them once by their token.
+  const STASH_MARKER = "#stash:";
+  const fetchStashed = async (marker) => {
+    const token = marker.slice(STASH_MARKER.length);
+    const response = await fetch("/.bridge/reply/" + token);
+    if (!response.ok) throw new Error("the host's reply went missing");
+    return response.text();
+  };
+
   document.addEventListener("quenfold:request", (event) => {
     const text = event.detail;
     if (typeof text !== "string") return;
     const newline = text.indexOf("\n");
     const id = text.slice(0, newline);
-    handler.postMessage(text.slice(newline + 1)).then(
-      (result) => toPage("quenfold:reply", id + "\n1" + result),
-      (error) => toPage("quenfold:reply", id + "\n0" + reasonOf(error)),
-    );
+    handler
+      .postMessage(text.slice(newline + 1))
+      .then((result) => (result.startsWith(STASH_MARKER) ? fetchStashed(result) : result))
+      .then(
+        (result) => toPage("quenfold:reply", id + "\n1" + result),
+        (error) => toPage("quenfold:reply", id + "\n0" + reasonOf(error)),
+      );
   });
 
   // Links that must open in the user's browser instead of this window.

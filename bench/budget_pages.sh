@@ -6,6 +6,14 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
 export QUENFOLD_BUILD_DIR=$BUILD_DIR
 
+direct="$BUILD_DIR/bench/sql_direct"
+if [[ ! -x "$direct" || bench/sql_direct.cc -nt "$direct" ]]; then
+  mkdir -p "$(dirname "$direct")"
+  c++ -O2 -std=c++20 bench/sql_direct.cc -lsqlite3 -o "$direct"
+fi
+QUENFOLD_SQL_DIRECT=$(realpath "$direct")
+export QUENFOLD_SQL_DIRECT
+
 if [[ -z "${QUENFOLD_IN_SESSION:-}" ]]; then
   QUENFOLD_IN_SESSION=1 exec tools/with-session.sh "$0" "$BUILD_DIR"
 fi

@@ -1,9 +1,8 @@
 // See client_core.sh. Prints medians; nothing here asserts a speed.
 import { execFileSync } from "node:child_process";
-import { readFileSync, rmSync } from "node:fs";
+import { readFileSync } from "node:fs";
 
-import { makeDirs, startApp, waitFor } from "../tests/e2e/support/app.mjs";
-import { signIn } from "../tests/e2e/support/session.mjs";
+import { startApp, waitFor } from "../tests/e2e/support/app.mjs";
 
 const BOOT_RUNS = 5;
 const QUERY_RUNS = 200;
@@ -21,24 +20,35 @@ function processStart(pid) {
   return bootTime * 1000 + (startTicks / ticksPerSecond) * 1000;
 }
 
-async function shellDrawnAt(app) {
+// [epoch ms when the shell was drawn, ms from the page's own start to it]
+async function shellDrawn(app) {
   return waitFor(
     () =>
       app.session.execute(
         "const m = performance.getEntriesByName('quenfold:shell-drawn')[0];" +
-          "return m ? performance.timeOrigin + m.startTime : null;",
+          "return m ? [performance.timeOrigin + m.startTime, m.startTime] : null;",
       ),
     { timeout: 60000, message: "the shell" },
   );
 }
 
 async function bootTimes(app) {
-  const times = [];
+  const total = [];
+  const inPage = [];
   for (let i = 0; i < BOOT_RUNS; i++) {
     await app.restart();
-    times.push((await shellDrawnAt(app)) - processStart(app.pid));
+    const [drawnAt, sincePageStart] = await shellDrawn(app);
+    total.push(drawnAt - processStart(app.pid));
+    inPage.push(sincePageStart);
   }
-  return times;
+  return { total, inPage };
+}
+
+function reportBoot(label, { total, inPage }) {
+  console.log(
+    `boot to shell, ${label}: median ${ms(median(total))} from process start ` +
+      `(${total.map((t) => t.toFixed(0)).join(", ")}), ${ms(median(inPage))} of it in the page`,
+  );
 }
 
 function fillTransactions(database) {
@@ -53,19 +63,19 @@ function fillTransactions(database) {
   execFileSync("sqlite3", [database, sql]);
 }
 
-// Median milliseconds of `body` (an async function body) run in the page.
+// Mean milliseconds of one run of `body` (an async function body) in the
+// page, over QUERY_RUNS runs in a row (the page's clock is too coarse to time
+// a single run).
 async function inPage(app, setup, body) {
   const result = await app.session.evaluate(
     `(async () => {
        ${setup}
-       const times = [];
+       ${body}
+       const start = performance.now();
        for (let i = 0; i < ${QUERY_RUNS}; i++) {
-         const start = performance.now();
          ${body}
-         times.push(performance.now() - start);
        }
-       times.sort((a, b) => a - b);
-       return times[Math.floor(times.length / 2)];
+       return (performance.now() - start) / ${QUERY_RUNS};
      })()`,
   );
   if (!result.ok) throw new Error(result.error);
@@ -81,46 +91,44 @@ function direct(database, statements) {
   return Number(out.toString()) / 1000;
 }
 
-const dirs = signIn(makeDirs());
-const app = await startApp({ dirs });
-try {
-  await shellDrawnAt(app);
-  const empty = await bootTimes(app);
+const ratio = (label, stack, sqlite) =>
   console.log(
-    `boot to shell, empty database:        median ${ms(median(empty))}  (${empty.map((t) => t.toFixed(0)).join(", ")})`,
+    `${label}: stack ${ms(stack)}, SQLite ${ms(sqlite)}, ratio ${(stack / sqlite).toFixed(1)}`,
   );
+
+const app = await startApp();
+try {
+  await shellDrawn(app);
+  reportBoot("empty database", await bootTimes(app));
 
   await app.quit();
   const database = app.appDataPath("quenfold.db");
   fillTransactions(database);
-  const full = await bootTimes(app);
-  console.log(
-    `boot to shell, ${TRANSACTIONS.toLocaleString("en-US")} transactions: median ${ms(median(full))}  (${full.map((t) => t.toFixed(0)).join(", ")})`,
-  );
+  reportBoot(`${TRANSACTIONS.toLocaleString("en-US")} transactions`, await bootTimes(app));
 
   const id = Math.floor(TRANSACTIONS / 2);
-  const modelSetup = `
+  const setup = `
     const { ApplicationModel } = await import("/js/mvc/models/application_model.js");
     const { Paginator } = await import("/js/mvc/paginator.js");
     class Transaction extends ApplicationModel { static tableName = "transactions"; }`;
-  const findStack = await inPage(app, modelSetup, `await Transaction.find(${id});`);
-  const findDirect = direct(database, [`SELECT * FROM transactions WHERE id = ${id}`]);
-  console.log(
-    `record find:      stack ${ms(findStack)}, SQLite ${ms(findDirect)}, ratio ${(findStack / findDirect).toFixed(1)}`,
+  ratio(
+    "record find",
+    await inPage(app, setup, `await Transaction.find(${id});`),
+    direct(database, [`SELECT * FROM transactions WHERE id = ${id}`]),
   );
 
+  // The first page of a list: its count and its rows.
   const list = "SELECT * FROM transactions WHERE deleted_at IS NULL ORDER BY date DESC, id DESC";
   const count = "SELECT COUNT(*) AS n FROM transactions WHERE deleted_at IS NULL";
-  const pageStack = await inPage(
-    app,
-    modelSetup,
-    `await new Paginator({ sql: ${JSON.stringify(list)}, countSql: ${JSON.stringify(count)} }).next();`,
-  );
-  const pageDirect = direct(database, [count, `${list} LIMIT 30 OFFSET 0`]);
-  console.log(
-    `first 30-row page: stack ${ms(pageStack)}, SQLite ${ms(pageDirect)}, ratio ${(pageStack / pageDirect).toFixed(1)}`,
+  ratio(
+    "first 30-row page",
+    await inPage(
+      app,
+      setup,
+      `await new Paginator({ sql: ${JSON.stringify(list)}, countSql: ${JSON.stringify(count)} }).next();`,
+    ),
+    direct(database, [count, `${list} LIMIT 30 OFFSET 0`]),
   );
 } finally {
-  await app.quit();
-  rmSync(dirs.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  await app.stop();
 }

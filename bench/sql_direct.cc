@@ -4,7 +4,7 @@
 //
 //   sql_direct DB RUNS SQL [SQL...]
 //
-// Prints the median microseconds of one run of all the statements together.
+// Prints the mean microseconds of one run of all the statements together.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -46,18 +45,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int runs = std::max(1, std::atoi(argv[2]));
-  std::vector<double> micros;
-  micros.reserve(runs);
+  // One run first, so both sides are timed with a warm page cache.
+  for (int i = 3; i < argc; ++i) {
+    if (!run_statement(db, argv[i])) return 1;
+  }
+  const auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < runs; ++r) {
-    const auto start = std::chrono::steady_clock::now();
     for (int i = 3; i < argc; ++i) {
       if (!run_statement(db, argv[i])) return 1;
     }
-    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-    micros.push_back(took.count());
   }
-  std::nth_element(micros.begin(), micros.begin() + runs / 2, micros.end());
-  std::printf("%.3f\n", micros[runs / 2]);
+  const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+  std::printf("%.3f\n", took.count() / runs);
   sqlite3_close(db);
   return 0;
 }

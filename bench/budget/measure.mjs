@@ -1,6 +1,6 @@
 // Times each page of ./pages.mjs in the real program (median of 5 after a
 // warm-up, from dispatch to drawn) and the same page's SQL run directly by
-// the sqlite3 shell, and prints both with their ratio.
+// SQLite itself, and prints both with their ratio.
 //   node bench/budget/measure.mjs DB STATEMENTS.json
 // Needs a display and a session bus (bench/budget_pages.sh provides both).
 import { spawnSync } from "node:child_process";
@@ -15,25 +15,18 @@ const WARM_UP = 2;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-// Milliseconds for one run of the statements in the sqlite3 shell: the
-// statements repeated until a run takes a while, minus the shell's start.
+// Milliseconds for one run of the page's statements directly on SQLite
+// (bench/sql_direct: prepare, step through every row, finalize), median of
+// five invocations that each average 20 runs.
 function directMs(sqls) {
-  const time = (script) => {
-    const start = process.hrtime.bigint();
-    const r = spawnSync("sqlite3", [database], { input: script, encoding: "utf8" });
-    if (r.status !== 0) throw new Error(`sqlite3: ${r.stderr}`);
-    return Number(process.hrtime.bigint() - start) / 1e6;
+  const once = () => {
+    const r = spawnSync(process.env.QUENFOLD_SQL_DIRECT, [database, "20", ...sqls], {
+      encoding: "utf8",
+    });
+    if (r.status !== 0) throw new Error(`sql_direct: ${r.stderr}`);
+    return Number(r.stdout) / 1000;
   };
-  const once = `.output /dev/null\n${sqls.map((s) => `${s};`).join("\n")}\n`;
-  const startup = median(Array.from({ length: RUNS }, () => time(".output /dev/null\n")));
-  const rough = Math.max(0.05, time(once) - startup);
-  const reps = Math.max(1, Math.ceil(300 / rough));
-  const script = `.output /dev/null\n${sqls
-    .map((s) => `${s};`)
-    .join("\n")
-    .concat("\n")
-    .repeat(reps)}`;
-  return median(Array.from({ length: RUNS }, () => (time(script) - startup) / reps));
+  return median(Array.from({ length: RUNS }, once));
 }
 
 const DRAW = `

@@ -14,6 +14,7 @@ test("the main window opens on the built-in client with its size limits", async 
   assert.equal(await session.title(), "Quenfold");
   // The client names its root "/" once it has booted.
   assert.equal(await session.url(), "quenfold-app://localhost/");
+  assert.deepEqual(await app.call("h.hasHostBridge()"), { ok: true, value: true });
   const rect = await session.windowRect();
   assert.deepEqual([rect.width, rect.height], [1200, 800]);
 

@@ -4,7 +4,7 @@ import { after, before, test } from "node:test";
 
 import { waitFor } from "./support/app.mjs";
 import { startSignedIn } from "./support/signed_in.mjs";
-import { currentMonth, query, sql, textOf, visit } from "./support/page_helpers.mjs";
+import { currentMonth, query, sql, textOf, visit, stopApp } from "./support/page_helpers.mjs";
 
 const month = currentMonth();
 const lastMonth = currentMonth(-1);
@@ -12,7 +12,7 @@ let app;
 before(async () => {
   app = await startSignedIn();
 });
-after(() => app?.stop());
+after(() => stopApp(app));
 
 const has = (selector) =>
   app.session.execute("return Boolean(document.querySelector(arguments[0]))", [selector]);

@@ -8,7 +8,7 @@ import { after, before, test } from "node:test";
 
 import { waitFor } from "./support/app.mjs";
 import { startSignedIn } from "./support/signed_in.mjs";
-import { query, sql, textOf, visit, waitForShell } from "./support/page_helpers.mjs";
+import { query, sql, textOf, visit, waitForShell, stopApp } from "./support/page_helpers.mjs";
 
 let app;
 before(async () => {
@@ -17,7 +17,7 @@ before(async () => {
     ["INSERT INTO sinking_funds (user_id, name, current_amount) VALUES (1, 'Before backup', 42)"],
   ]);
 });
-after(() => app?.stop());
+after(() => stopApp(app));
 
 const session = () => app.session;
 const fundNames = async () =>

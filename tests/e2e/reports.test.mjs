@@ -4,7 +4,7 @@ import { after, before, test } from "node:test";
 
 import { waitFor } from "./support/app.mjs";
 import { startSignedIn } from "./support/signed_in.mjs";
-import { sql, textOf, visit } from "./support/page_helpers.mjs";
+import { sql, textOf, visit, stopApp } from "./support/page_helpers.mjs";
 
 const today = new Date().toISOString().slice(0, 10);
 let app;
@@ -39,7 +39,7 @@ before(async () => {
     ],
   ]);
 });
-after(() => app?.stop());
+after(() => stopApp(app));
 
 const chart = (id) =>
   app.session.execute(

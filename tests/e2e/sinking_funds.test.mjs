@@ -5,13 +5,13 @@ import { after, before, test } from "node:test";
 
 import { waitFor } from "./support/app.mjs";
 import { startSignedIn } from "./support/signed_in.mjs";
-import { query, textOf, visit } from "./support/page_helpers.mjs";
+import { query, textOf, visit, stopApp } from "./support/page_helpers.mjs";
 
 let app;
 before(async () => {
   app = await startSignedIn();
 });
-after(() => app?.stop());
+after(() => stopApp(app));
 
 const session = () => app.session;
 const funds = () => query(app, "SELECT * FROM sinking_funds ORDER BY id");

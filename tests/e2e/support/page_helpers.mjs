@@ -50,3 +50,17 @@ export function currentMonth(offset = 0) {
   const d = new Date(now.getFullYear(), now.getMonth() + offset, 1);
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}`;
 }
+
+// Stops the program and removes its directories. The web process can go on
+// writing its shader cache for a while after the program has quit, so the
+// removal is tried again until that has stopped.
+export async function stopApp(app) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await app?.stop();
+    } catch (error) {
+      if (error.code !== "ENOTEMPTY" || attempt >= 20) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  }
+}

@@ -6,7 +6,7 @@
 //   await app.sql("INSERT INTO category_groups (name) VALUES (?)", ["Home"]);
 //   await app.go("/budgets/2024-03");
 //   const tile = await app.waitFor("#income-modal-btn");
-import { copyFileSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { makeDirs, startApp, waitFor } from "./app.mjs";
 
@@ -38,14 +38,6 @@ export async function startSignedIn({ database } = {}) {
   });
 
   return Object.assign(app, {
-    // The web process may still write its caches while the program exits;
-    // removal retries instead of failing the test file.
-    async stop() {
-      await app.quit();
-      if (!process.env.QUENFOLD_E2E_KEEP) {
-        rmSync(dirs.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-      }
-    },
     // Runs statements through the host's SQL service, in order.
     async sql(statement, bind = []) {
       const r = await app.call(

@@ -18,16 +18,21 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quenfold-e2e.XXXXXX")
 sandbox_pid=""
 cleanup() {
   local status=$?
-  [[ -n "$sandbox_pid" ]] && kill "$sandbox_pid" 2>/dev/null
+  if [[ -n "$sandbox_pid" ]]; then kill "$sandbox_pid" 2>/dev/null || true; fi
   rm -rf "$work"
   exit $status
 }
 trap cleanup EXIT INT TERM
 
-if [[ -x "$BUILD_DIR/sandbox-proxy" ]]; then
+answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# The sandbox on the program's default proxy address. Another test run on
+# this machine may have one there already; tests that need the proxy start
+# their own on a free port and point the program at it.
+if [[ -x "$BUILD_DIR/sandbox-proxy" ]] && ! answers 47630; then
   "$BUILD_DIR/sandbox-proxy" --port 47630 --state "$work/sandbox.db" >"$work/sandbox.log" 2>&1 &
   sandbox_pid=$!
-  for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/47630) 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq 50); do answers 47630 && break; sleep 0.1; done
 fi
 
 if (($#)); then

@@ -205,6 +205,26 @@ export class App {
   // Starts WebKitWebDriver and, through a new session, the program with
   // `args`; resolves once the main window's page has loaded.
   async launch(args = []) {
+    // The driver and the program's inspector server each take a port that
+    // was free a moment before; another program on the machine can take it
+    // in between, and then the session never comes. Such a start is retried.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        await this.connect(args);
+        break;
+      } catch (error) {
+        await this.quit();
+        if (attempt === 3) throw error;
+        console.error(`starting the program again after: ${error.message}`);
+      }
+    }
+    this.pid = await waitFor(instancePid, { message: "the program on the session bus" });
+    await this.waitForClient();
+    return this;
+  }
+
+  // Starts WebKitWebDriver and, through a new session, the program.
+  async connect(args) {
     const port = await freePort();
     this.driverLog = "";
     this.driver = spawn("WebKitWebDriver", [`--port=${port}`], {
@@ -218,12 +238,11 @@ export class App {
     this.driver.stderr.on("data", collect);
     const base = `http://127.0.0.1:${port}`;
     await waitFor(async () => (await fetch(base + "/status")).ok, { message: "WebKitWebDriver" });
-    this.session = await WebDriverSession.create(base, {
-      "webkitgtk:browserOptions": { binary, args },
-    });
-    this.pid = await waitFor(instancePid, { message: "the program on the session bus" });
-    await this.waitForClient();
-    return this;
+    this.session = await WebDriverSession.create(
+      base,
+      { "webkitgtk:browserOptions": { binary, args } },
+      { timeout: 60000 },
+    );
   }
 
   // Waits until the main window's client has finished booting (see

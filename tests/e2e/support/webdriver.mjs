@@ -16,11 +16,12 @@ export class WebDriverError extends Error {
   }
 }
 
-async function request(base, method, path, body) {
+async function request(base, method, path, body, { timeout } = {}) {
   const response = await fetch(base + path, {
     method,
     headers: { "Content-Type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal: timeout === undefined ? undefined : AbortSignal.timeout(timeout),
   });
   const text = await response.text();
   const value = text ? JSON.parse(text).value : null;
@@ -35,8 +36,15 @@ export class WebDriverSession {
     this.capabilities = capabilities;
   }
 
-  static async create(base, alwaysMatch) {
-    const value = await request(base, "POST", "/session", { capabilities: { alwaysMatch } });
+  // `timeout` (ms) bounds the wait for the browser to come up.
+  static async create(base, alwaysMatch, { timeout } = {}) {
+    const value = await request(
+      base,
+      "POST",
+      "/session",
+      { capabilities: { alwaysMatch } },
+      { timeout },
+    );
     return new WebDriverSession(base, value.sessionId, value.capabilities);
   }
 

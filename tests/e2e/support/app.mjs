@@ -8,6 +8,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 
+import { signIn } from "./session.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
@@ -165,8 +166,26 @@ export class App {
       "webkitgtk:browserOptions": { binary, args },
     });
     this.pid = await waitFor(instancePid, { message: "the program on the session bus" });
-    await this.waitForPage();
+    await this.waitForClient();
     return this;
+  }
+
+  // Waits until the main window's client has finished booting: the shell is
+  // drawn, the window has gone to the sign-in page, or boot stopped with its
+  // red database message. Until then the page may still leave for
+  // "/auth.html" and take a running script with it.
+  async waitForClient() {
+    await this.waitForPage();
+    await waitFor(
+      async () =>
+        await this.session.execute(
+          "return document.readyState === 'complete' && Boolean(window.__quenfoldHost) && (" +
+            "Boolean(document.getElementById('app-nav')) ||" +
+            "location.pathname.startsWith('/auth.html') ||" +
+            "(document.body.textContent || '').startsWith('DB init failed: '));",
+        ),
+      { timeout: 20000, message: "the client to boot" },
+    );
   }
 
   // Waits until the current window's document has loaded (and, for pages of
@@ -283,7 +302,11 @@ export class App {
 //   const app = await startApp();                       // no arguments
 //   const app = await startApp({ args: ["quenfold://plaid-link-exit"] });
 //   after(() => app.stop());
-export async function startApp({ args = [], env = {}, dirs = makeDirs() } = {}) {
+//
+// The user is signed in (see session.mjs) unless `dirs` says otherwise, so the
+// main window stays on the client's shell; pass `dirs: makeDirs()` to start
+// signed out, which sends the window to the sign-in page.
+export async function startApp({ args = [], env = {}, dirs = signIn(makeDirs()) } = {}) {
   const app = new App(dirs, environmentFor(dirs, env));
   try {
     return await app.launch(args);

@@ -123,6 +123,10 @@ test("names made of markup render as text on every budgeting page", async () => 
       await app.session.click(await app.waitFor("[data-action*=toggleTransactions]"));
       await app.waitFor("[data-budget-category-target=drawer] > *");
     }
+    await app.session.execute(
+      "for (const s of document.querySelectorAll('[data-action*=\\'transaction-assign#offer\\']')) " +
+        "s.dispatchEvent(new FocusEvent('focus'));",
+    );
     const seen = await app.session.execute(
       "return { images: document.querySelectorAll('img').length, injected: Boolean(window.__injected), " +
         "shown: document.body.textContent.includes(arguments[0]) }",

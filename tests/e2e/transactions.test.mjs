@@ -110,6 +110,7 @@ test("card actions assign, mark income and transfer, and move a date twice", asy
   const card = `[data-transaction-assign-id-value="${id}"]`;
   await app.go("/transactions");
 
+  await setField(`${card} select`, "", "focus");
   await setField(`${card} select`, String(food));
   await waitFor(
     async () =>
@@ -220,8 +221,11 @@ test("scrolling to the end of a list loads the next 30 rows until none are left"
     await app.at(path, "#transactions-list");
     // The first page is 30 rows; a short one may pull the next at once.
     assert.ok((await listed()) >= 30);
-    while ((await app.session.findAll("#scroll-sentinel")).length) {
+    // Rows counted before looking for the sentinel: a load already under
+    // way then either shows in the count or has removed the sentinel.
+    for (;;) {
       const before = await listed();
+      if ((await app.session.findAll("#scroll-sentinel")).length === 0) break;
       await app.session.execute("window.scrollTo(0, document.body.scrollHeight)");
       await waitFor(async () => (await listed()) > before, { message: `more rows on ${path}` });
     }

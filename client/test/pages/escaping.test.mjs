@@ -68,6 +68,9 @@ test("bank and user texts render as text on every page", async () => {
     app = await openApp(path);
     await app.until(drawn, path);
     await settle(10);
+    for (const select of document.querySelectorAll("[data-action*='transaction-assign#offer']")) {
+      select.dispatchEvent(new FocusEvent("focus"));
+    }
     assertInert(path);
     app.close();
     app = null;

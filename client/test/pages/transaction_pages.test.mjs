@@ -135,20 +135,24 @@ test("endless scroll appends 30 rows at a time and drops the sentinel at the end
 
 test("card actions write the transaction and redraw the page", async () => {
   const budget = await insert("budgets", { user_id: 1, month: "2024-03-01" });
+  const april = await insert("budgets", { user_id: 1, month: "2024-04-01" });
   const food = await insert("budget_categories", {
     budget_id: budget,
     category_group_id: 1,
     name: "Food",
   });
+  await insert("budget_categories", { budget_id: budget, category_group_id: 1, name: "Auto" });
+  await insert("budget_categories", { budget_id: april, category_group_id: 1, name: "Later" });
   const id = await insertTransaction({ date: "2024-03-04", amount: 20 });
   app = await openApp("/transactions?month=2024-03");
   const card = () => document.querySelector(`[data-transaction-assign-id-value="${id}"]`);
+  const options = () => [...card().querySelector("select").options].map((o) => o.textContent);
   const select = await app.until(() => card()?.querySelector("select"));
   await settle(10);
-  assert.deepEqual(
-    [...select.options].map((o) => o.textContent),
-    ["— Unassigned —", "Food"],
-  );
+  // The month's categories join the selector when it is first used.
+  assert.deepEqual(options(), ["— Unassigned —"]);
+  select.dispatchEvent(new FocusEvent("focus"));
+  assert.deepEqual(options(), ["— Unassigned —", "Auto", "Food"]);
 
   const drawn = card();
   select.value = String(food);
@@ -158,6 +162,10 @@ test("card actions write the transaction and redraw the page", async () => {
   );
   assert.equal((await row("transactions", id)).budget_category_id, food);
   assert.equal(window.location.search, "?month=2024-03");
+  assert.deepEqual(options(), ["— Unassigned —", "Food"]);
+  card().querySelector("select").dispatchEvent(new MouseEvent("mousedown"));
+  assert.deepEqual(options(), ["— Unassigned —", "Auto", "Food"]);
+  assert.equal(card().querySelector("select").value, String(food));
 
   await settle(10);
   card().querySelector("[data-action$='#markIncome']").click();

@@ -6,31 +6,15 @@
 //   await app.sql("INSERT INTO category_groups (name) VALUES (?)", ["Home"]);
 //   await app.go("/budgets/2024-03");
 //   const tile = await app.waitFor("#income-modal-btn");
-import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
+import { copyFileSync } from "node:fs";
 import { join } from "node:path";
 import { makeDirs, startApp, waitFor } from "./app.mjs";
-
-function base64url(value) {
-  return Buffer.from(JSON.stringify(value)).toString("base64url");
-}
-
-// An access token the client accepts as unexpired (it checks the claim, not
-// the signature; nothing here reaches the proxy).
-export function fakeAccessToken() {
-  const exp = Math.floor(Date.now() / 1000) + 24 * 3600;
-  return `${base64url({ alg: "EdDSA", typ: "JWT" })}.${base64url({ actor_id: 1, exp })}.c2ln`;
-}
+import { signIn } from "./session.mjs";
 
 // `database`: a database file to start with instead of an empty one.
 export async function startSignedIn({ database } = {}) {
-  const dirs = makeDirs();
-  mkdirSync(dirs.appData, { recursive: true });
+  const dirs = signIn(makeDirs());
   if (database) copyFileSync(database, join(dirs.appData, "quenfold.db"));
-  writeFileSync(
-    join(dirs.appData, "auth.json"),
-    JSON.stringify({ tvn_token: fakeAccessToken(), tvn_refresh_token: "refresh" }),
-    { mode: 0o600 },
-  );
   const app = await startApp({ dirs });
   const { session } = app;
   await waitFor(() => session.execute("return Boolean(document.getElementById('main-content'))"), {

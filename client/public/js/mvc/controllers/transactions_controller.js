@@ -9,6 +9,7 @@ import { formValues, readAmount, optionalText, optionalId } from "../form_values
 import { index, unassigned } from "../views/transactions/list.js";
 import { newTransaction } from "../views/transactions/new.js";
 import { transactionCard } from "../views/transactions/transaction_card.js";
+import { offerCategories } from "../views/transactions/category_options.js";
 
 const PER_PAGE = 30;
 const FILTERS = ["month", "account_id", "q", "unassigned"];
@@ -25,6 +26,7 @@ export class TransactionsController extends ApplicationController {
       Transaction.unassignedCount(),
       pager.next(),
     ]);
+    offerCategories(categories);
     this.render(index({ filters, rows, categories, accounts, syncable, unassignedCount, pager }));
     startEndlessScroll({ pager, renderRow: (t) => transactionCard(t, categories) });
 
@@ -41,6 +43,7 @@ export class TransactionsController extends ApplicationController {
   async unassigned() {
     const pager = new Paginator({ ...Transaction.unassignedQuery(), perPage: PER_PAGE });
     const [categories, rows] = await Promise.all([BudgetCategory.choices(), pager.next()]);
+    offerCategories(categories);
     this.render(unassigned({ rows, categories, pager }));
     startEndlessScroll({ pager, renderRow: (t) => transactionCard(t, categories) });
   }

@@ -1,6 +1,7 @@
 import { escape, formatDate } from "../shared/_helpers.js";
 import { displayAmount } from "../budget_categories/transaction_row.js";
 import { moveDateButton } from "./move_date_button.js";
+import { initialOptions } from "./category_options.js";
 
 const SMALL_BTN =
   "border-2 border-black bg-white px-2 py-0.5 text-xs font-bold hover:bg-yellow-400";
@@ -13,31 +14,12 @@ function look(t) {
   return [...new Set(classes)].join(" ");
 }
 
-// Each list of categories split by month once, not once per card.
-const byMonthOf = new WeakMap();
-
-function categoriesOfMonth(categories, month) {
-  let byMonth = byMonthOf.get(categories);
-  if (!byMonth) byMonthOf.set(categories, (byMonth = new Map()));
-  if (!byMonth.has(month)) {
-    byMonth.set(
-      month,
-      categories.filter((c) => month && String(c.budget_month ?? "").startsWith(month)),
-    );
-  }
-  return byMonth.get(month);
-}
-
 function categorySelect(t, categories) {
   const month = String(t.date ?? "").slice(0, 7);
-  const options = categoriesOfMonth(categories, month)
-    .map(
-      (c) =>
-        `<option value="${c.id}"${Number(c.id) === Number(t.budget_category_id) ? " selected" : ""}>${escape(c.name)}</option>`,
-    )
-    .join("");
   return `<select class="min-w-0 max-w-xs border-2 border-black bg-white px-2 py-1 text-sm"
-    data-action="change->transaction-assign#assign"><option value="">— Unassigned —</option>${options}</select>`;
+    data-month="${escape(month)}"
+    data-action="focus->transaction-assign#offer mousedown->transaction-assign#offer change->transaction-assign#assign"
+    >${initialOptions(month, t.budget_category_id, categories)}</select>`;
 }
 
 function categoryArea(t, categories) {
@@ -57,8 +39,8 @@ function categoryArea(t, categories) {
 }
 
 // One transaction of a list with its category actions. `categories` are
-// every month's categories; the selector offers those of the
-// transaction's own month.
+// every month's categories (offered to the page with offerCategories); the
+// selector offers those of the transaction's own month.
 export function transactionCard(t, categories) {
   return `<div class="px-3 py-3 ${look(t)}" data-controller="transaction-assign"
       data-transaction-assign-id-value="${Number(t.id)}">

@@ -39,8 +39,12 @@ void require_balance(Service& service, std::int64_t user_id, const Price& price)
 
 // A signed envelope carries {algorithm: "ed25519", public_key, value}: the
 // Ed25519 signature, in standard base64, of "<capability>:<payload as
-// compact JSON>" with the payload's members in the order they were sent.
-void verify_signature(const std::string& capability, const Json& payload, const Json& signature) {
+// compact JSON>". The payload's text is taken as it stands in the body, since
+// a client serialises numbers its own way ("1e-7", where the JSON library
+// would write "1e-07"); a signature over the library's compact form of the
+// payload is accepted as well.
+void verify_signature(const std::string& capability, std::string_view payload_text,
+                      const Json& payload, const Json& signature) {
   auto invalid = [](const std::string& message) {
     throw ApiError(400, message, "invalid_signature");
   };
@@ -55,9 +59,11 @@ void verify_signature(const std::string& capability, const Json& payload, const 
   auto value = crypto::base64_decode(optional_string(signature, "value").value_or(""));
   if (!value || value->size() != 64) invalid("signature.value must be a base64 Ed25519 signature");
 
-  std::string canonical =
+  std::string as_sent = capability + ":" + std::string(payload_text);
+  std::string reserialised =
       capability + ":" + payload.dump(-1, ' ', false, Json::error_handler_t::replace);
-  if (!crypto::ed25519_verify(*public_key, *value, canonical)) {
+  if (!crypto::ed25519_verify(*public_key, *value, as_sent) &&
+      (reserialised == as_sent || !crypto::ed25519_verify(*public_key, *value, reserialised))) {
     throw ApiError(403, "Signature does not match the payload", "invalid_signature");
   }
 }
@@ -76,7 +82,8 @@ Response handle_capability(Service& service, const Request& request) {
     payload = *it;
   }
   if (auto it = envelope.find("signature"); it != envelope.end() && !it->is_null()) {
-    verify_signature(name, payload, *it);
+    auto text = raw_member(request.body, "payload");
+    verify_signature(name, text && *text != "null" ? *text : std::string_view("{}"), payload, *it);
   }
 
   require_balance(service, user_id, capability.price);

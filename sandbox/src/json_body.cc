@@ -32,6 +32,53 @@ bool nesting_within(std::string_view text, int limit) {
   return true;
 }
 
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skip_space(std::string_view text, std::size_t i) {
+  while (i < text.size() && is_space(text[i])) ++i;
+  return i;
+}
+
+// `i` is at an opening quote; returns the index after the closing one.
+std::size_t skip_string(std::string_view text, std::size_t i) {
+  for (++i; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+// `i` is at the first character of a value; returns the index after it.
+std::size_t skip_value(std::string_view text, std::size_t i) {
+  if (i >= text.size()) return i;
+  if (text[i] == '"') return skip_string(text, i);
+  if (text[i] == '{' || text[i] == '[') {
+    int depth = 0;
+    while (i < text.size()) {
+      char c = text[i];
+      if (c == '"') {
+        i = skip_string(text, i);
+        continue;
+      }
+      if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return i + 1;
+      }
+      ++i;
+    }
+    return i;
+  }
+  while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' &&
+         !is_space(text[i])) {
+    ++i;
+  }
+  return i;
+}
+
 const Json* member(const Json& object, const char* name) {
   auto it = object.find(name);
   if (it == object.end() || it->is_null()) return nullptr;
@@ -77,6 +124,29 @@ std::optional<std::int64_t> optional_integer(const Json& object, const char* nam
     }
   }
   throw_bad_request(std::string(name) + " must be a whole number");
+}
+
+std::optional<std::string_view> raw_member(std::string_view body, std::string_view name) {
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  std::size_t i = skip_space(body, 0);
+  if (i >= body.size() || body[i] != '{') return std::nullopt;
+  std::optional<std::string_view> found;
+  i = skip_space(body, i + 1);
+  while (i < body.size() && body[i] == '"') {
+    std::size_t key_end = skip_string(body, i);
+    Json key = Json::parse(body.substr(i, key_end - i), nullptr, false);
+    i = skip_space(body, key_end);
+    if (i >= body.size() || body[i] != ':') return std::nullopt;
+    std::size_t start = skip_space(body, i + 1);
+    std::size_t end = skip_value(body, start);
+    if (key.is_string() && key.get_ref<const std::string&>() == name) {
+      found = body.substr(start, end - start);
+    }
+    i = skip_space(body, end);
+    if (i >= body.size() || body[i] != ',') break;
+    i = skip_space(body, i + 1);
+  }
+  return found;
 }
 
 std::optional<bool> optional_bool(const Json& object, const char* name) {

@@ -26,4 +26,9 @@ std::string required_string(const Json& object, const char* name);
 std::optional<std::int64_t> optional_integer(const Json& object, const char* name);
 std::optional<bool> optional_bool(const Json& object, const char* name);
 
+// The text of a top-level member's value exactly as it stands in `body`, a
+// JSON object that parse_json_object has accepted. When the name occurs more
+// than once the last occurrence counts, as in the parsed object.
+std::optional<std::string_view> raw_member(std::string_view body, std::string_view name);
+
 }  // namespace sandbox

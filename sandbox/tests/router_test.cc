@@ -190,6 +190,22 @@ TEST(Router, SignedEnvelopesAreVerifiedAgainstThePayloadAsSent) {
           .status,
       200);
 
+  // Numbers as a browser writes them, which the JSON library would write
+  // otherwise ("1e-07", "1.2345678901234568e+20"): the text sent is what counts.
+  for (const std::string browser_payload :
+       {R"({"limit":5,"ratio":1e-7})", R"({"limit":5,"big":123456789012345680000})",
+        R"({"limit":5,"note":"a \"quoted\" \\ path","nested":{"x":[1,{"y":"}"}]}})"}) {
+    Json browser_signature =
+        signed_envelope("get_usage_logs", browser_payload, public_key, secret_key);
+    EXPECT_EQ(
+        proxy
+            .post("/api/capability", envelope("get_usage_logs", browser_payload, browser_signature),
+                  session.token)
+            .status,
+        200)
+        << browser_payload;
+  }
+
   Response tampered = proxy.post(
       "/api/capability",
       envelope("get_usage_logs", R"({"limit":6,"external_id":"café"})", signature), session.token);

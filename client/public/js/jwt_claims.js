@@ -18,8 +18,11 @@ export function decodeJwtClaims(token) {
 }
 
 // The Web Storage "tvn_user" value for a token: its `actor_id` as `id`, or
-// "{}" when there is none. Null when the token cannot be decoded.
+// "{}" when there is none (a null claim counts as none: an `id` of null
+// would reach new budgets). Null when the token cannot be decoded.
 export function userRecordOf(token) {
   const claims = decodeJwtClaims(token);
-  return claims ? JSON.stringify({ id: claims.actor_id }) : null;
+  if (!claims) return null;
+  const id = claims.actor_id;
+  return id === undefined || id === null ? "{}" : JSON.stringify({ id });
 }

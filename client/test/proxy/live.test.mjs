@@ -84,6 +84,13 @@ describe("against the sandbox", { skip: sandboxMissing }, () => {
     });
   });
 
+  test("a signed call is accepted, with numbers spelled as the web view spells them", async () => {
+    const { client } = await signedUpClient(sandbox.baseUrl);
+    await client.keys.generate();
+    const result = await client.invoke("get_usage_logs", { limit: 5, ratio: 1e-7 }, { sign: true });
+    assert.ok(Array.isArray(result.logs));
+  });
+
   test("a refresh rotates the token, and reusing the old one ends the session", async () => {
     const { storage } = await signedUpClient(sandbox.baseUrl);
     const first = storage.getItem("tvn_refresh_token");

@@ -10,7 +10,7 @@ import { DEFAULT_PROXY_BASE_URL } from "../support/staged/build_config.js";
 import { inAnHour, jwt, MemoryStorage, reply, scriptFetch, setDesktop } from "./support/fakes.mjs";
 
 const { isTokenValid } = await newPage().import("js/session_restore.js");
-const { decodeJwtClaims } = await newPage().import("js/jwt_claims.js");
+const { decodeJwtClaims, userRecordOf } = await newPage().import("js/jwt_claims.js");
 
 const now = () => Math.floor(Date.now() / 1000);
 
@@ -51,6 +51,19 @@ describe("isTokenValid", () => {
     assert.match(segment, /[-_]/);
     assert.deepEqual(decodeJwtClaims(`h.${segment}.s`), claims);
   });
+});
+
+describe("userRecordOf", () => {
+  const cases = [
+    ["a numeric actor_id", jwt({ actor_id: 42 }), '{"id":42}'],
+    ["a text actor_id", jwt({ actor_id: "u-7" }), '{"id":"u-7"}'],
+    ["no actor_id", jwt({ exp: inAnHour() }), "{}"],
+    ["a null actor_id", jwt({ actor_id: null }), "{}"],
+    ["a token that cannot be decoded", "not-a-jwt", null],
+  ];
+  for (const [name, token, record] of cases) {
+    test(`${name} gives ${record}`, () => assert.equal(userRecordOf(token), record));
+  }
 });
 
 describe("restoreDesktopSession", () => {

@@ -74,6 +74,152 @@ describe("runMigrations", () => {
     assert.deepEqual(logs, [["[migrations]", "transactions after migrations:", 0]]);
   });
 
+  test("creates every column, type, default, key and index as the records expect", async (t) => {
+    const ID = "id INTEGER PK";
+    const TS = ["created_at TEXT", "updated_at TEXT"];
+    const expected = {
+      schema_migrations: ["version INTEGER PK"],
+      users: [ID, "email TEXT NOT NULL DEFAULT ''", ...TS],
+      category_groups: [ID, "name TEXT NOT NULL", "position INTEGER NOT NULL DEFAULT 0", ...TS],
+      budgets: [
+        ID,
+        "user_id INTEGER NOT NULL -> users(id)",
+        "month TEXT NOT NULL",
+        "total_income REAL NOT NULL DEFAULT 0.0",
+        ...TS,
+      ],
+      budget_categories: [
+        ID,
+        "budget_id INTEGER NOT NULL -> budgets(id)",
+        "category_group_id INTEGER NOT NULL -> category_groups(id)",
+        "name TEXT NOT NULL",
+        "emoji TEXT",
+        "planned_amount REAL NOT NULL DEFAULT 0.0",
+        ...TS,
+      ],
+      plaid_items: [
+        ID,
+        "user_id INTEGER NOT NULL -> users(id)",
+        "access_token TEXT",
+        "item_id TEXT",
+        "institution_id TEXT",
+        "institution_name TEXT",
+        "cursor TEXT",
+        "proxy_external_id TEXT",
+        ...TS,
+      ],
+      accounts: [
+        ID,
+        "plaid_item_id INTEGER NOT NULL -> plaid_items(id)",
+        "plaid_account_id TEXT NOT NULL",
+        "name TEXT",
+        "official_name TEXT",
+        "mask TEXT",
+        "account_type TEXT",
+        "subtype TEXT",
+        "available_balance REAL",
+        "current_balance REAL",
+        ...TS,
+      ],
+      transactions: [
+        ID,
+        "account_id INTEGER NOT NULL -> accounts(id)",
+        "budget_category_id INTEGER -> budget_categories(id)",
+        "plaid_transaction_id TEXT",
+        "name TEXT",
+        "merchant_name TEXT",
+        "amount REAL NOT NULL",
+        "date TEXT NOT NULL",
+        "pending INTEGER NOT NULL DEFAULT 0",
+        "is_income INTEGER NOT NULL DEFAULT 0",
+        "untracked INTEGER NOT NULL DEFAULT 0",
+        "notes TEXT",
+        "plaid_category TEXT",
+        "deleted_at TEXT",
+        ...TS,
+        "original_date TEXT",
+      ],
+      transaction_splits: [
+        ID,
+        "transaction_id INTEGER NOT NULL -> transactions(id)",
+        "budget_category_id INTEGER NOT NULL -> budget_categories(id)",
+        "amount REAL NOT NULL",
+        ...TS,
+      ],
+      sinking_funds: [
+        ID,
+        "user_id INTEGER NOT NULL -> users(id)",
+        "name TEXT NOT NULL",
+        "emoji TEXT",
+        "goal_amount REAL NOT NULL DEFAULT 0.0",
+        "current_amount REAL NOT NULL DEFAULT 0.0",
+        "target_date TEXT",
+        "notes TEXT",
+        ...TS,
+      ],
+      merchant_rules: [
+        ID,
+        "user_id INTEGER NOT NULL -> users(id)",
+        "budget_category_id INTEGER NOT NULL -> budget_categories(id)",
+        "pattern TEXT",
+        ...TS,
+      ],
+    };
+    const indexes = [
+      "index_accounts_on_plaid_account_id accounts(plaid_account_id) UNIQUE",
+      "index_budgets_on_user_id_and_month budgets(user_id, month) UNIQUE",
+      "index_category_groups_on_position category_groups(position)",
+      "index_transactions_on_date transactions(date)",
+      "index_transactions_on_deleted_at transactions(deleted_at)",
+      "index_transactions_on_plaid_transaction_id transactions(plaid_transaction_id) UNIQUE " +
+        "WHERE plaid_transaction_id IS NOT NULL",
+      "index_users_on_email users(email) UNIQUE",
+    ];
+
+    // A new database and one restored at 18 and brought forward end alike.
+    for (const start of [() => freshDatabase({ migrate: false }), () => databaseAt18()]) {
+      const { page, db } = await start();
+      await migrate(page, t);
+      for (const [table, columnsOfTable] of Object.entries(expected)) {
+        const keys = new Map(
+          (await db.dbExec(`PRAGMA foreign_key_list(${table})`)).map((k) => [
+            k.from,
+            ` -> ${k.table}(${k.to})`,
+          ]),
+        );
+        const described = (await db.dbExec(`PRAGMA table_info(${table})`)).map(
+          (c) =>
+            `${c.name} ${c.type}${c.notnull ? " NOT NULL" : ""}` +
+            `${c.dflt_value === null ? "" : ` DEFAULT ${c.dflt_value}`}${c.pk ? " PK" : ""}` +
+            (keys.get(c.name) ?? ""),
+        );
+        assert.deepEqual(described, columnsOfTable, table);
+        const [{ sql }] = await db.dbExec(
+          "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?",
+          [table],
+        );
+        if (table !== "schema_migrations") {
+          assert.match(sql, /\bid INTEGER PRIMARY KEY AUTOINCREMENT\b/, table);
+        }
+      }
+      const found = [];
+      for (const { name, tbl_name: table, sql } of await db.dbExec(
+        "SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name",
+      )) {
+        const [index] = (await db.dbExec(`PRAGMA index_list(${table})`)).filter(
+          (i) => i.name === name,
+        );
+        const cols = (await db.dbExec(`PRAGMA index_info(${name})`)).map((c) => c.name);
+        const where = / WHERE (.+)$/.exec(sql);
+        found.push(
+          `${name} ${table}(${cols.join(", ")})${index.unique ? " UNIQUE" : ""}` +
+            (where ? ` WHERE ${where[1]}` : ""),
+        );
+      }
+      assert.deepEqual(found, indexes);
+    }
+  });
+
   test("brings a database at 18 forward, 20 before 19", async (t) => {
     const { page, db } = await databaseAt18();
     await migrate(page, t);

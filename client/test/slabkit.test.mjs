@@ -96,10 +96,16 @@ describe("formats", () => {
 
 describe("form controls", () => {
   test("a textarea shows the value given among its attributes", () => {
-    const area = parse(kit.formTextarea(`name="notes" value="a &amp; b"`)).firstElementChild;
+    const area = parse(
+      kit.formTextarea(`data-note-limit-value="40" name="notes" value="a &amp; b"`),
+    ).firstElementChild;
     assert.equal(area.value, "a & b");
     assert.equal(area.getAttribute("name"), "notes");
+    assert.equal(area.getAttribute("data-note-limit-value"), "40");
     assert.equal(area.hasAttribute("value"), false);
+    const blank = parse(kit.formTextarea(`data-note-limit-value="40"`)).firstElementChild;
+    assert.equal(blank.value, "");
+    assert.equal(blank.getAttribute("data-note-limit-value"), "40");
   });
 
   test("statGrid lays out its tiles by the responsive breakpoint", () => {

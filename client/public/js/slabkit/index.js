@@ -281,12 +281,15 @@ export function formInput(attrs = "", cls = "") {
 }
 
 // A textarea has no value attribute: a value among attrs becomes its content
-// (already attribute-escaped, which is valid element text as well).
+// (already attribute-escaped, which is valid element text as well). Only an
+// attribute named exactly "value" counts, not data-…-value ones.
+const VALUE_ATTR = /(^|\s)value\s*=\s*(?:"([^"]*)"|'([^']*)')/;
+
 export function formTextarea(attrs = "") {
   let content = "";
-  const rest = attrs.replace(/\bvalue\s*=\s*("([^"]*)"|'([^']*)')/, (_, _q, dq, sq) => {
+  const rest = attrs.replace(VALUE_ATTR, (_, space, dq, sq) => {
     content = dq ?? sq ?? "";
-    return "";
+    return space;
   });
   return `<textarea ${rest} rows="3" class="${CONTROL}">${content}</textarea>`;
 }

@@ -27,7 +27,8 @@ export function categoryRow(category) {
 // `label` is the name of the transaction's category among this month's, if any.
 export function transactionRow(transaction, label) {
   const title = transaction.merchant_name || transaction.name || "";
-  const shown = -num(transaction.amount);
+  // An amount of 0 negates to -0, which would read "+-$0.00".
+  const shown = -num(transaction.amount) || 0;
   const amount =
     shown >= 0
       ? `<span class="whitespace-nowrap text-sm font-black text-green-600">+${formatCurrency(shown)}</span>`

@@ -1,11 +1,13 @@
 import { escape, formatCurrency, formatDate, progressBar } from "../shared/_helpers.js";
+import { cents } from "../../money.js";
 
 const num = (v) => Number(v) || 0;
 const percentOf = (part, whole) =>
   whole > 0 ? Math.min(100, (part / whole) * 100).toFixed(1) : "0.0";
 
+// Planned minus spent below 0, to the cent.
 export function isOverBudget(category) {
-  return num(category.planned_amount) - num(category.spent) < 0;
+  return cents(num(category.planned_amount) - num(category.spent)) < 0;
 }
 
 export function categoryRow(category) {

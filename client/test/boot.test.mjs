@@ -53,8 +53,11 @@ describe("boot", () => {
       assert.ok(document.getElementById(id), id);
     }
     assert.deepEqual(navLabels("footer a"), ["Terms of Service", "Privacy Policy"]);
-    // No page is routed yet, so even the root says so.
-    assert.equal(document.getElementById("main-content").textContent, "Page not found: /");
+    // The root is the dashboard, which on a fresh database has no budget yet.
+    assert.match(
+      document.getElementById("main-content").textContent,
+      /No budget set up for this month yet\./,
+    );
     assert.equal(dom.navigations.length, 0);
   });
 

@@ -17,8 +17,13 @@ import { BudgetsController } from "./mvc/controllers/budgets_controller.js";
 import { BudgetCategoriesController } from "./mvc/controllers/budget_categories_controller.js";
 import { AccountsController } from "./mvc/controllers/accounts_controller.js";
 import { CategoryGroupsController } from "./mvc/controllers/category_groups_controller.js";
+import { DashboardController } from "./mvc/controllers/dashboard_controller.js";
+import { SinkingFundsController } from "./mvc/controllers/sinking_funds_controller.js";
+import { ReportsController } from "./mvc/controllers/reports_controller.js";
+import { DataController } from "./mvc/controllers/data_controller.js";
 
 export const routes = [
+  route("/", DashboardController, "show"),
   route("/transactions/unassigned", TransactionsController, "unassigned"),
   route("/transactions/new", TransactionsController, "new"),
   route("/transactions/N/splits/new", TransactionSplitsController, "new", ["transactionId"]),
@@ -32,8 +37,14 @@ export const routes = [
   route("/budget_categories/N", BudgetCategoriesController, "transactions", ["id"]),
   route("/accounts", AccountsController, "index"),
   route("/accounts/N", AccountsController, "show", ["id"]),
+  route("/sinking_funds/new", SinkingFundsController, "new"),
+  route("/sinking_funds/N/edit", SinkingFundsController, "edit", ["id"]),
+  route("/sinking_funds/N", SinkingFundsController, "show", ["id"]),
+  route("/sinking_funds", SinkingFundsController, "index"),
+  route("/reports", ReportsController, "index"),
   route("/category_groups/new", CategoryGroupsController, "new"),
   route("/category_groups/N/edit", CategoryGroupsController, "edit", ["id"]),
+  route("/data", DataController, "show"),
 ];
 
 export { route };

@@ -5,6 +5,7 @@
 import NavController from "./nav_controller.js";
 import AutoSubmitController from "./auto_submit_controller.js";
 import BudgetCategoryController from "./budget_category_controller.js";
+import DataController from "./data_controller.js";
 import SplitFormController from "./split_form_controller.js";
 import TransactionAssignController from "./transaction_assign_controller.js";
 import TransactionEditDateController from "./transaction_edit_date_controller.js";
@@ -14,6 +15,7 @@ export const behaviours = [
   ["nav", NavController],
   ["auto-submit", AutoSubmitController],
   ["budget-category", BudgetCategoryController],
+  ["data", DataController],
   ["split-form", SplitFormController],
   ["transaction-assign", TransactionAssignController],
   ["transaction-edit-date", TransactionEditDateController],

@@ -1,0 +1,63 @@
+import { Controller } from "@hotwired/stimulus";
+import { dbExport, stageImport } from "../db.js";
+import { markImportReload } from "../mvc/import_outcome.js";
+
+const BACKUP_NAME = "quenfold.sqlite3";
+const BACKUP_TYPE = "application/x-sqlite3";
+
+// Export and import of the whole database. Each card of the data page has its
+// own instance and uses only its own targets.
+export default class extends Controller {
+  static targets = ["downloadBtn", "fileInput", "fileName", "importBtn", "importStatus"];
+
+  async download() {
+    const button = this.downloadBtnTarget;
+    const label = button.textContent;
+    button.disabled = true;
+    button.textContent = "Preparing…";
+    try {
+      const bytes = await dbExport();
+      const url = URL.createObjectURL(new Blob([bytes], { type: BACKUP_TYPE }));
+      const link = document.createElement("a");
+      link.href = url;
+      link.download = BACKUP_NAME;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 10000);
+    } catch (error) {
+      window.alert(`Download failed: ${error?.message ?? error}`);
+    } finally {
+      button.disabled = false;
+      button.textContent = label;
+    }
+  }
+
+  pickFile() {
+    this.fileInputTarget.click();
+  }
+
+  onFileChange() {
+    const file = this.fileInputTarget.files?.[0];
+    if (!file) return;
+    this.fileNameTarget.textContent = file.name;
+    this.importBtnTarget.disabled = false;
+    this.importBtnTarget.classList.remove("opacity-50");
+  }
+
+  async import() {
+    const file = this.fileInputTarget.files?.[0];
+    if (!file) return;
+    this.importBtnTarget.disabled = true;
+    this.importStatusTarget.textContent = "Importing…";
+    try {
+      await stageImport(new Uint8Array(await file.arrayBuffer()));
+      this.importStatusTarget.textContent = "Imported — reloading…";
+      markImportReload();
+      window.location.assign("/");
+    } catch (error) {
+      this.importStatusTarget.textContent = `Error: ${error?.message ?? error}`;
+      this.importBtnTarget.disabled = false;
+    }
+  }
+}

@@ -2,7 +2,7 @@ import { Controller } from "@hotwired/stimulus";
 import { BudgetCategory } from "../mvc/models/budget_category.js";
 import { Transaction } from "../mvc/models/transaction.js";
 import { confirmDialog } from "../confirm_dialog.js";
-import { navigate } from "../router.js";
+import { navigate } from "../navigation.js";
 import { formatCurrency } from "../mvc/views/shared/_helpers.js";
 import { readAmount } from "../mvc/form_values.js";
 import { categoryDrawer, drawerError } from "../mvc/views/budget_categories/drawer.js";

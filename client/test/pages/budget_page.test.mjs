@@ -1,6 +1,6 @@
 import { test, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { openApp, text, settle } from "./app.mjs";
+import { openApp, text, settle, hostDouble } from "./app.mjs";
 import { emptyDatabase, insert, insertTransaction, dbExec, row } from "../models/database.mjs";
 
 let app;
@@ -137,4 +137,27 @@ test("figures that are zero to the cent count as zero, not as a red -$0.00", asy
   assert.equal(text(left), "$0.00");
   assert.ok(left.classList.contains("text-black"), left.className);
   assert.ok(!rowEl.querySelector(".bg-red-600"), "the bar of a line spent to its plan is black");
+});
+
+test("a planned amount that fails to save stays open, and Enter saves it again", async () => {
+  const { budget } = await monthWith([100], 100);
+  const id = (await dbExec("SELECT id FROM budget_categories WHERE budget_id = ?", [budget]))[0].id;
+  app = await openApp("/budgets/2024-03");
+  const rowEl = await app.until(() => document.getElementById(`budget_category_${id}`));
+  await settle(10);
+  const planned = rowEl.querySelector("[data-budget-category-target=planned]");
+  const input = rowEl.querySelector("[data-budget-category-target=input]");
+  const behaviour = app.application.getControllerForElementAndIdentifier(rowEl, "budget-category");
+  const enter = () => behaviour.saveEdit(new KeyboardEvent("keydown", { key: "Enter" }));
+
+  hostDouble.failNext("execute", "disk full", (sql) => /UPDATE budget_categories/.test(sql));
+  planned.click();
+  input.value = "250";
+  await assert.rejects(enter(), /disk full/);
+  assert.ok(!input.classList.contains("hidden"), "the field stays open");
+  assert.equal(text(planned), "$100.00");
+
+  await enter();
+  assert.equal(text(planned), "$250.00");
+  assert.equal((await row("budget_categories", id)).planned_amount, 250);
 });

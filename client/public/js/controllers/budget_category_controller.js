@@ -35,7 +35,13 @@ export default class extends Controller {
     if (this.element.dataset.editing !== "1") return;
     delete this.element.dataset.editing;
     const amount = readAmount(this.inputTarget.value);
-    await BudgetCategory.update(this.idValue, { planned_amount: amount });
+    try {
+      await BudgetCategory.update(this.idValue, { planned_amount: amount });
+    } catch (error) {
+      // Nothing was saved: the field stays open so that Enter tries again.
+      this.element.dataset.editing = "1";
+      throw error;
+    }
     this.plannedTarget.textContent = formatCurrency(amount);
     this.cancelEdit();
   }

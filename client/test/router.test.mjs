@@ -174,6 +174,38 @@ describe("in the window", () => {
     assert.deepEqual(served.at(-1), ["Transactions", "index", { account_id: "3" }]);
   });
 
+  test("page controllers load before or without the router and still navigate", async () => {
+    // Loaded first, the controller base once closed a module cycle through
+    // the route table and left its subclasses extending an uninitialised class.
+    const first = newPage();
+    const { ApplicationController } = await first.import(
+      "js/mvc/controllers/application_controller.js",
+    );
+    const { BudgetsController } = await first.import("js/mvc/controllers/budgets_controller.js");
+    assert.ok(new BudgetsController() instanceof ApplicationController);
+    const router = await first.import("js/router.js");
+    const { routes } = await first.import("js/routes.js");
+    const { route } = await first.import("js/route.js");
+    routes.splice(0, routes.length, route("/reports", C.Reports, "index"));
+    document.body.innerHTML = `<main id="main-content"></main>`;
+    router.initRouter();
+    await settle();
+    new ApplicationController().navigate("/reports?x=1");
+    assert.equal(window.location.pathname + window.location.search, "/reports?x=1");
+    await settle();
+    assert.deepEqual(served.at(-1), ["Reports", "index", { x: "1" }]);
+
+    // With no router loaded yet, navigating loads it and dispatches.
+    document.getElementById("main-content").replaceChildren();
+    const alone = newPage();
+    const base = await alone.import("js/mvc/controllers/application_controller.js");
+    new base.ApplicationController().navigate("/nowhere");
+    const main = document.getElementById("main-content");
+    for (let i = 0; i < 50 && !main.textContent; i++) await settle();
+    assert.equal(main.textContent, "Page not found: /nowhere");
+    assert.equal(window.location.pathname, "/nowhere");
+  });
+
   test("history moves dispatch again", async () => {
     const { router } = await started("/");
     router.navigate("/accounts/4");

@@ -2,6 +2,7 @@
 // history in step and marks the active navigation links.
 import { routes } from "./routes.js";
 import { isActiveLink } from "./mvc/views/layouts/shell.js";
+import { setNavigator } from "./navigation.js";
 
 export function matchRoute(path, table = routes) {
   const bare = path.split("?")[0];
@@ -65,6 +66,7 @@ export function navigate(path) {
   window.history.pushState({}, "", path);
   void dispatch(path);
 }
+setNavigator(navigate);
 
 function onClick(event) {
   const link = event.target instanceof Element ? event.target.closest("[data-navigate]") : null;

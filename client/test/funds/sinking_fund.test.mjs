@@ -11,6 +11,10 @@ test("percent and funded rules as a fund card shows them", async () => {
     { goal: 500, saved: 900, bar: "100.0", text: "100% funded", colour: "bg-yellow-400" },
     { goal: 1000, saved: 995, bar: "99.5", text: "100% funded", colour: "bg-black" },
     { goal: 0, saved: 300, bar: "0.0", text: "0% funded", colour: "bg-black" },
+    // Quotients a hair off in binary: 19.9 / 20 * 100 is 99.49999999999999,
+    // and deposits of 0.1 and 0.7 make 0.7999999999999999.
+    { goal: 20, saved: 19.9, bar: "99.5", text: "100% funded", colour: "bg-black" },
+    { goal: 0.8, saved: 0.1 + 0.7, bar: "100.0", text: "100% funded", colour: "bg-yellow-400" },
   ];
   for (const c of cases) {
     const html = fundCard({ id: 1, name: "Trip", goal_amount: c.goal, current_amount: c.saved });

@@ -40,6 +40,7 @@ export async function openApp(path) {
   await settle();
   return {
     dom,
+    application,
     navigate,
     main: () => document.getElementById("main-content"),
     modal: () => document.getElementById("modal"),

@@ -1,6 +1,6 @@
 import { test, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { openApp, text, settle } from "./app.mjs";
+import { openApp, text, settle, hostDouble } from "./app.mjs";
 import { emptyDatabase, insert, insertTransaction, dbExec, row } from "../models/database.mjs";
 
 let app;
@@ -107,4 +107,57 @@ test("planned amounts edit in place: Escape restores, Enter saves, totals wait f
   assert.equal((await row("budget_categories", id)).planned_amount, 0);
   const tiles = [...document.querySelectorAll(".sk-stat")].map(text);
   assert.deepEqual(tiles.slice(1), ["To Assign $0.00 ✓", "Assigned $100.00"]);
+});
+
+test("figures that are zero to the cent count as zero, not as a red -$0.00", async () => {
+  // 12.34 + 45.67 + 12.34 adds up to 70.35000000000001, and a direct 0.1 plus
+  // a split 0.2 to 0.30000000000000004.
+  const budget = await insert("budgets", { user_id: 1, month: "2024-03-01" });
+  const group = await insert("category_groups", { name: "Bills" });
+  const plan = { budget_id: budget, category_group_id: group };
+  await insert("budget_categories", { ...plan, name: "Rent", planned_amount: 70.05 });
+  const food = await insert("budget_categories", { ...plan, name: "Food", planned_amount: 0.3 });
+  for (const amount of [12.34, 45.67, 12.34]) {
+    await insertTransaction({ date: "2024-03-05", amount: -amount, is_income: 1 });
+  }
+  await insertTransaction({ budget_category_id: food, amount: 0.1 });
+  const split = await insertTransaction({ amount: 0.2 });
+  await insert("transaction_splits", {
+    transaction_id: split,
+    budget_category_id: food,
+    amount: 0.2,
+  });
+
+  app = await openApp("/budgets/2024-03");
+  const rowEl = await app.until(() => document.getElementById(`budget_category_${food}`));
+  const tile = [...document.querySelectorAll(".sk-stat")][1];
+  assert.equal(text(tile), "To Assign $0.00 ✓");
+  assert.ok(tile.classList.contains("bg-yellow-400"), tile.className);
+  const left = rowEl.querySelector(".font-bold.text-right");
+  assert.equal(text(left), "$0.00");
+  assert.ok(left.classList.contains("text-black"), left.className);
+  assert.ok(!rowEl.querySelector(".bg-red-600"), "the bar of a line spent to its plan is black");
+});
+
+test("a planned amount that fails to save stays open, and Enter saves it again", async () => {
+  const { budget } = await monthWith([100], 100);
+  const id = (await dbExec("SELECT id FROM budget_categories WHERE budget_id = ?", [budget]))[0].id;
+  app = await openApp("/budgets/2024-03");
+  const rowEl = await app.until(() => document.getElementById(`budget_category_${id}`));
+  await settle(10);
+  const planned = rowEl.querySelector("[data-budget-category-target=planned]");
+  const input = rowEl.querySelector("[data-budget-category-target=input]");
+  const behaviour = app.application.getControllerForElementAndIdentifier(rowEl, "budget-category");
+  const enter = () => behaviour.saveEdit(new KeyboardEvent("keydown", { key: "Enter" }));
+
+  hostDouble.failNext("execute", "disk full", (sql) => /UPDATE budget_categories/.test(sql));
+  planned.click();
+  input.value = "250";
+  await assert.rejects(enter(), /disk full/);
+  assert.ok(!input.classList.contains("hidden"), "the field stays open");
+  assert.equal(text(planned), "$100.00");
+
+  await enter();
+  assert.equal(text(planned), "$250.00");
+  assert.equal((await row("budget_categories", id)).planned_amount, 250);
 });

@@ -2,7 +2,7 @@ import { Controller } from "@hotwired/stimulus";
 import { BudgetCategory } from "../mvc/models/budget_category.js";
 import { Transaction } from "../mvc/models/transaction.js";
 import { confirmDialog } from "../confirm_dialog.js";
-import { navigate } from "../router.js";
+import { navigate } from "../navigation.js";
 import { formatCurrency } from "../mvc/views/shared/_helpers.js";
 import { readAmount } from "../mvc/form_values.js";
 import { categoryDrawer, drawerError } from "../mvc/views/budget_categories/drawer.js";
@@ -35,7 +35,13 @@ export default class extends Controller {
     if (this.element.dataset.editing !== "1") return;
     delete this.element.dataset.editing;
     const amount = readAmount(this.inputTarget.value);
-    await BudgetCategory.update(this.idValue, { planned_amount: amount });
+    try {
+      await BudgetCategory.update(this.idValue, { planned_amount: amount });
+    } catch (error) {
+      // Nothing was saved: the field stays open so that Enter tries again.
+      this.element.dataset.editing = "1";
+      throw error;
+    }
     this.plannedTarget.textContent = formatCurrency(amount);
     this.cancelEdit();
   }

@@ -1,6 +1,6 @@
 import { Controller } from "@hotwired/stimulus";
 import { Transaction } from "../mvc/models/transaction.js";
-import { navigate } from "../router.js";
+import { navigate } from "../navigation.js";
 import { optionalId } from "../mvc/form_values.js";
 import { monthOptions } from "../mvc/views/transactions/category_options.js";
 

@@ -1,6 +1,6 @@
 import { Controller } from "@hotwired/stimulus";
 import { Transaction } from "../mvc/models/transaction.js";
-import { navigate } from "../router.js";
+import { navigate } from "../navigation.js";
 import { ApplicationController } from "../mvc/controllers/application_controller.js";
 import { editDateModal } from "../mvc/views/transactions/edit_date_modal.js";
 

@@ -1,6 +1,6 @@
 // Base of every page controller. The router makes a fresh instance for each
 // dispatch, so controllers keep no state between pages.
-import { navigate } from "../../router.js";
+import { navigate } from "../../navigation.js";
 
 // The dialog currently shown in each modal slot, with its onClose.
 const openDialogs = new WeakMap();

@@ -7,6 +7,7 @@ import { SinkingFund } from "../models/sinking_fund.js";
 import { Transaction } from "../models/transaction.js";
 import { recentTransactions } from "../models/recent_transactions.js";
 import { importWasRefused } from "../import_outcome.js";
+import { cents } from "../money.js";
 import { currentMonth } from "../views/shared/_helpers.js";
 import { dashboardNoBudget, dashboardShow } from "../views/dashboard/show.js";
 import { isOverBudget } from "../views/dashboard/rows.js";
@@ -44,10 +45,12 @@ export class DashboardController extends ApplicationController {
       recentTransactions(8),
     ]);
     const categories = categoryRows.map((c) => ({ ...c, spent: spent.get(c.id) ?? 0 }));
-    const totalIncome =
-      income.reduce((sum, t) => sum + Math.abs(num(t.amount)), 0) + num(budget.total_income);
-    const totalSpent = categories.reduce((sum, c) => sum + num(c.spent), 0);
-    const totalPlanned = categories.reduce((sum, c) => sum + num(c.planned_amount), 0);
+    // Totals to the cent, so that "exactly zero" means what the tiles show.
+    const totalIncome = cents(
+      income.reduce((sum, t) => sum + Math.abs(num(t.amount)), 0) + num(budget.total_income),
+    );
+    const totalSpent = cents(categories.reduce((sum, c) => sum + num(c.spent), 0));
+    const totalPlanned = cents(categories.reduce((sum, c) => sum + num(c.planned_amount), 0));
     const names = new Map(categories.map((c) => [c.id, c.name]));
 
     this.render(
@@ -62,8 +65,8 @@ export class DashboardController extends ApplicationController {
         overBudget: categories.filter(isOverBudget),
         totalIncome,
         totalSpent,
-        remaining: totalIncome - totalSpent,
-        toAssign: totalIncome - totalPlanned,
+        remaining: cents(totalIncome - totalSpent),
+        toAssign: cents(totalIncome - totalPlanned),
         recent: recent.map((t) => ({ transaction: t, label: names.get(t.budget_category_id) })),
       }),
     );

@@ -27,10 +27,14 @@ export class SinkingFund extends ApplicationModel {
   }
 
   // Share of the goal saved so far, capped at 100; a goal of 0 or less is 0.
+  // The quotient is cut to 12 significant digits, so that binary fractions
+  // of cents (19.9 of 20 gives 99.49999999999999) neither round the shown
+  // figure down nor keep a reached goal from counting as funded.
   static percent(fund) {
     const goal = Number(fund.goal_amount) || 0;
     if (goal <= 0) return 0;
-    return Math.min(100, ((Number(fund.current_amount) || 0) / goal) * 100);
+    const share = ((Number(fund.current_amount) || 0) / goal) * 100;
+    return Math.min(100, Number(share.toPrecision(12)));
   }
 
   static isFunded(fund) {

@@ -11,6 +11,7 @@ import {
 } from "../layouts/application.js";
 import { escape, formatCurrency, monthLabel, progressBar } from "../shared/_helpers.js";
 import { linkButton } from "../shared/link_button.js";
+import { cents } from "../../money.js";
 
 const SMALL_LINK = "text-xs font-bold text-gray-500 hover:text-black underline";
 
@@ -47,8 +48,9 @@ function summary({ totalIncome, toAssign, totalAssigned }) {
 
 function categoryRow(c) {
   const planned = c.planned_amount ?? 0;
-  const spent = c.spent ?? 0;
-  const left = planned - spent;
+  const spent = cents(c.spent);
+  // To the cent: a line spent exactly to its plan is not over.
+  const left = cents(planned - spent);
   const over = left < 0;
   const bar =
     planned > 0

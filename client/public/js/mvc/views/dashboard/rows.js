@@ -1,11 +1,13 @@
 import { escape, formatCurrency, formatDate, progressBar } from "../shared/_helpers.js";
+import { cents } from "../../money.js";
 
 const num = (v) => Number(v) || 0;
 const percentOf = (part, whole) =>
   whole > 0 ? Math.min(100, (part / whole) * 100).toFixed(1) : "0.0";
 
+// Planned minus spent below 0, to the cent.
 export function isOverBudget(category) {
-  return num(category.planned_amount) - num(category.spent) < 0;
+  return cents(num(category.planned_amount) - num(category.spent)) < 0;
 }
 
 export function categoryRow(category) {
@@ -27,7 +29,8 @@ export function categoryRow(category) {
 // `label` is the name of the transaction's category among this month's, if any.
 export function transactionRow(transaction, label) {
   const title = transaction.merchant_name || transaction.name || "";
-  const shown = -num(transaction.amount);
+  // An amount of 0 negates to -0, which would read "+-$0.00".
+  const shown = -num(transaction.amount) || 0;
   const amount =
     shown >= 0
       ? `<span class="whitespace-nowrap text-sm font-black text-green-600">+${formatCurrency(shown)}</span>`

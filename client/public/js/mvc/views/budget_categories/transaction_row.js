@@ -1,14 +1,6 @@
-import { escape, formatCurrency, formatDate } from "../shared/_helpers.js";
+import { escape, formatDate } from "../shared/_helpers.js";
+import { displayAmount } from "../shared/display_amount.js";
 import { moveDateButton } from "../transactions/move_date_button.js";
-
-// The shown amount is the stored one negated: money in is positive.
-export function displayAmount(amount) {
-  // An amount of 0 negates to -0, which would read "+-$0.00".
-  const shown = -(Number(amount) || 0) || 0;
-  return shown >= 0
-    ? `<span class="font-bold text-green-600">+${formatCurrency(shown)}</span>`
-    : `<span class="font-bold text-red-600">${formatCurrency(shown)}</span>`;
-}
 
 // One row of a category's transaction list.
 export function transactionRow(t) {

@@ -1,5 +1,6 @@
 import { escape, formatCurrency, formatDate, progressBar } from "../shared/_helpers.js";
 import { cents } from "../../money.js";
+import { displayAmount } from "../shared/display_amount.js";
 
 const num = (v) => Number(v) || 0;
 const percentOf = (part, whole) =>
@@ -29,18 +30,12 @@ export function categoryRow(category) {
 // `label` is the name of the transaction's category among this month's, if any.
 export function transactionRow(transaction, label) {
   const title = transaction.merchant_name || transaction.name || "";
-  // An amount of 0 negates to -0, which would read "+-$0.00".
-  const shown = -num(transaction.amount) || 0;
-  const amount =
-    shown >= 0
-      ? `<span class="whitespace-nowrap text-sm font-black text-green-600">+${formatCurrency(shown)}</span>`
-      : `<span class="whitespace-nowrap text-sm font-black text-red-600">${formatCurrency(shown)}</span>`;
   return `<div class="flex items-center justify-between gap-2 py-3" data-dashboard-transaction="${transaction.id}">
   <div class="min-w-0">
     <p class="truncate text-sm font-bold uppercase">${escape(title)}</p>
     <p class="text-xs text-gray-500">${escape(formatDate(transaction.date))} · ${escape(label ?? "Unassigned")}</p>
   </div>
-  ${amount}
+  ${displayAmount(transaction.amount, "whitespace-nowrap text-sm font-black")}
 </div>`;
 }
 

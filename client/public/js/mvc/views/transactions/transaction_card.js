@@ -1,5 +1,5 @@
 import { escape, formatDate } from "../shared/_helpers.js";
-import { displayAmount } from "../budget_categories/transaction_row.js";
+import { displayAmount } from "../shared/display_amount.js";
 import { moveDateButton } from "./move_date_button.js";
 import { initialOptions } from "./category_options.js";
 

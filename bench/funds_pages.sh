@@ -2,14 +2,9 @@
 # Dashboard, reports page and database export over 100,000 transactions: each
 # in the real program against its SQL run directly on SQLite.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-BUILD_DIR=${1:-build}
-export QUENFOLD_BUILD_DIR=$BUILD_DIR
+source "$(dirname "$0")/lib.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/quenfold-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-
-hooks=(--import ./client/test/support/register.mjs)
+make_work_dir
 node "${hooks[@]}" bench/budget/make-db.mjs "$work/bench.db"
 sqlite3 "$work/bench.db" <bench/funds/current_month.sql
 node "${hooks[@]}" bench/funds/capture-sql.mjs "$work/bench.db" >"$work/statements.json"

@@ -1,0 +1,30 @@
+# Shared start of the benchmark scripts, sourced (not run) by them:
+#
+#   source "$(dirname "$0")/lib.sh"
+#
+# Moves to the repository root and takes the build directory from the
+# script's first argument (default build).
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+BUILD_DIR=${1:-build}
+export QUENFOLD_BUILD_DIR=$BUILD_DIR
+
+# Node options that let the benchmark helpers import the client's modules.
+hooks=(--import ./client/test/support/register.mjs)
+
+# Builds the direct-SQLite timer when it is missing or older than its source
+# and exports its path as QUENFOLD_SQL_DIRECT.
+use_sql_direct() {
+  local direct="$BUILD_DIR/bench/sql_direct"
+  if [[ ! -x "$direct" || bench/sql_direct.cc -nt "$direct" ]]; then
+    mkdir -p "$(dirname "$direct")"
+    c++ -O2 -std=c++20 bench/sql_direct.cc -lsqlite3 -o "$direct"
+  fi
+  QUENFOLD_SQL_DIRECT=$(realpath "$direct")
+  export QUENFOLD_SQL_DIRECT
+}
+
+# Makes a scratch directory, $work, that goes away when the script ends.
+make_work_dir() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/quenfold-bench.XXXXXX")
+  trap 'rm -rf "$work"' EXIT INT TERM
+}

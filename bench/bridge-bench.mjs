@@ -1,5 +1,6 @@
 // Round trips page -> host -> page through host-bindings, against the same
-// statements run directly on SQLite in C++. Prints medians and ratios.
+// statements run directly on SQLite in C++. Prints the bridge's medians, the
+// direct means and their ratios.
 //
 //   tools/with-session.sh node bench/bridge-bench.mjs BUILD_DIR
 import { execFileSync } from "node:child_process";
@@ -74,12 +75,16 @@ try {
   );
   const worstStall = stalls.length ? Math.max(...stalls) : 0;
 
-  const direct = JSON.parse(
-    execFileSync(
-      join(buildDir, "bench", "sqlite_direct_bench"),
-      [app.appDataPath("bench.db"), String(ITERATIONS), ...Object.values(statements)],
-      { encoding: "utf8" },
-    ),
+  // Mean milliseconds of one statement over ITERATIONS runs on SQLite itself.
+  const direct = Object.fromEntries(
+    Object.values(statements).map((sql) => {
+      const out = execFileSync(
+        join(buildDir, "bench", "sql_direct"),
+        [app.appDataPath("bench.db"), String(ITERATIONS), sql],
+        { encoding: "utf8" },
+      );
+      return [sql, Number(out) / 1000];
+    }),
   );
 
   const fmt = (ms) => ms.toFixed(3).padStart(8);

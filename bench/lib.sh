@@ -11,15 +11,10 @@ export QUENFOLD_BUILD_DIR=$BUILD_DIR
 # Node options that let the benchmark helpers import the client's modules.
 hooks=(--import ./client/test/support/register.mjs)
 
-# Builds the direct-SQLite timer when it is missing or older than its source
-# and exports its path as QUENFOLD_SQL_DIRECT.
+# Exports the path of the direct-SQLite timer (built with the program) as
+# QUENFOLD_SQL_DIRECT.
 use_sql_direct() {
-  local direct="$BUILD_DIR/bench/sql_direct"
-  if [[ ! -x "$direct" || bench/sql_direct.cc -nt "$direct" ]]; then
-    mkdir -p "$(dirname "$direct")"
-    c++ -O2 -std=c++20 bench/sql_direct.cc -lsqlite3 -o "$direct"
-  fi
-  QUENFOLD_SQL_DIRECT=$(realpath "$direct")
+  QUENFOLD_SQL_DIRECT=$(realpath "$BUILD_DIR/bench/sql_direct")
   export QUENFOLD_SQL_DIRECT
 }
 

@@ -2,7 +2,10 @@
 // client/public, the vendored libraries from node_modules, the generated
 // utility stylesheet and the build settings module.
 //
-//   node tools/stage-client.mjs --out DIR [--proxy-base-url URL]
+//   node tools/stage-client.mjs --out DIR [--proxy-base-url URL] [--release]
+//
+// A release build loads the card-payment and bank-link scripts from their
+// real hosts; a development build takes them from the proxy it talks to.
 import { cpSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { dirname, join, resolve } from "node:path";
@@ -16,6 +19,7 @@ const option = (name, fallback) => {
 };
 const out = resolve(option("--out", join(root, "build", "client")));
 const proxyBaseUrl = option("--proxy-base-url", "http://127.0.0.1:47630");
+const release = args.includes("--release");
 
 rmSync(out, { recursive: true, force: true });
 mkdirSync(out, { recursive: true });
@@ -42,5 +46,10 @@ execFileSync(
 
 writeFileSync(
   join(out, "js", "build_config.js"),
-  `// Generated at build time.\nexport const DEFAULT_PROXY_BASE_URL = ${JSON.stringify(proxyBaseUrl)};\n`,
+  [
+    "// Generated at build time.",
+    `export const DEFAULT_PROXY_BASE_URL = ${JSON.stringify(proxyBaseUrl)};`,
+    `export const RELEASE_BUILD = ${release};`,
+    "",
+  ].join("\n"),
 );

@@ -1,2 +1,3 @@
 // Stand-in of the module the build generates.
 export const DEFAULT_PROXY_BASE_URL = "http://127.0.0.1:47630";
+export const RELEASE_BUILD = false;

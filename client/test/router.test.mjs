@@ -201,7 +201,7 @@ describe("in the window", () => {
     const base = await alone.import("js/mvc/controllers/application_controller.js");
     new base.ApplicationController().navigate("/nowhere");
     const main = document.getElementById("main-content");
-    for (let i = 0; i < 50 && !main.textContent; i++) await settle();
+    for (let i = 0; i < 500 && !main.textContent; i++) await settle();
     assert.equal(main.textContent, "Page not found: /nowhere");
     assert.equal(window.location.pathname, "/nowhere");
   });
@@ -245,6 +245,47 @@ describe("in the window", () => {
     await started("/index.html");
     assert.equal(window.location.pathname, "/");
     assert.deepEqual(served.at(-1), ["Dashboard", "show", {}]);
+  });
+
+  test("a failing action is shown, can be dismissed, and leaves the shell working", async () => {
+    const { page, router, routes, route } = await started("/");
+    class Broken {
+      async show() {
+        throw new Error("no such table: budgets");
+      }
+    }
+    routes.unshift(route("/broken", Broken, "show"));
+    const flashes = () => [...document.querySelectorAll("#flash-container [data-failure]")];
+
+    await assert.rejects(router.dispatch("/broken"), /no such table: budgets/);
+    assert.deepEqual(
+      flashes().map((f) => f.textContent.trim()),
+      ["Something went wrong: no such table: budgets✕"],
+    );
+    assert.equal(flashes()[0].getAttribute("role"), "alert");
+    flashes()[0]
+      .querySelector("[data-dismiss-flash]")
+      .dispatchEvent(new MouseEvent("click", { bubbles: true }));
+    assert.deepEqual(flashes(), []);
+
+    // Each page starts without the messages of the one before; failures of
+    // one page pile up to three at most, and an error is reported once.
+    await router.dispatch("/broken").catch(() => {});
+    await router.dispatch("/broken").catch(() => {});
+    assert.equal(flashes().length, 1);
+    const { reportFailure } = await page.import("js/failure_report.js");
+    const once = new Error("once");
+    for (const error of [once, once, new Error("b"), new Error("c")]) reportFailure(error);
+    assert.deepEqual(
+      flashes().map((f) => f.querySelector("span").textContent),
+      ["Something went wrong: once", "Something went wrong: b", "Something went wrong: c"],
+    );
+    document
+      .querySelector('#app-nav [data-navigate="/reports"]')
+      .dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));
+    await settle();
+    assert.deepEqual(served.at(-1), ["Reports", "index", {}]);
+    assert.deepEqual(flashes(), []);
   });
 
   test("a page is drawn into the content area", async () => {

@@ -9,6 +9,7 @@ import { authStoreDesktop } from "./auth_store_desktop.js";
 import { behaviours } from "./controllers/index.js";
 import { shell } from "./mvc/views/layouts/shell.js";
 import { initRouter } from "./router.js";
+import { reportFailure, watchForFailures } from "./failure_report.js";
 
 const TAG = "[application]";
 
@@ -41,8 +42,13 @@ async function passSessionGate() {
   return false;
 }
 
-function startBehaviours() {
-  const application = Application.start();
+// A behaviour action that throws is shown like a failing page action.
+export function startBehaviours(root = document.documentElement) {
+  const application = Application.start(root);
+  application.handleError = (error, message, detail) => {
+    console.error(TAG, message, detail);
+    reportFailure(error);
+  };
   for (const [name, behaviour] of behaviours) application.register(name, behaviour);
   return application;
 }
@@ -61,6 +67,7 @@ export async function boot() {
     if (!(await passSessionGate())) return;
   }
 
+  watchForFailures();
   startBehaviours();
   document.body.innerHTML = shell(window.location.pathname);
   // Start-up time, as profilers and the boot benchmark read it.

@@ -3,6 +3,7 @@
 import { routes } from "./routes.js";
 import { isActiveLink } from "./mvc/views/layouts/shell.js";
 import { setNavigator } from "./navigation.js";
+import { clearFailures, reportFailure } from "./failure_report.js";
 
 export function matchRoute(path, table = routes) {
   const bare = path.split("?")[0];
@@ -45,20 +46,28 @@ function showNotFound(path) {
   main.replaceChildren(p);
 }
 
+// A failing action is shown to the user and still rejects, so that it also
+// reaches the page's unhandled-error report.
 export async function dispatch(path, table = routes) {
   markActiveLinks(path);
+  clearFailures();
   const found = matchRoute(path, table);
   if (!found) {
     showNotFound(path);
     return;
   }
   const params = buildParams(found.params, window.location.search);
-  const controller = new found.route.controller();
-  const action = controller[found.route.action];
-  if (typeof action !== "function") {
-    throw new Error(`${found.route.controller.name} has no action ${found.route.action}`);
+  try {
+    const controller = new found.route.controller();
+    const action = controller[found.route.action];
+    if (typeof action !== "function") {
+      throw new Error(`${found.route.controller.name} has no action ${found.route.action}`);
+    }
+    await action.call(controller, params);
+  } catch (error) {
+    reportFailure(error);
+    throw error;
   }
-  await action.call(controller, params);
 }
 
 // Returns at once; the page draws when its action gets there.

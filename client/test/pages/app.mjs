@@ -7,8 +7,7 @@
 import { installDom, uninstallDom, settle } from "../support/dom.mjs";
 import { hostDouble } from "../support/host-bindings-double.mjs";
 
-const { Application } = await import("@hotwired/stimulus");
-const { behaviours } = await import("../../public/js/controllers/index.js");
+const { startBehaviours } = await import("../../public/js/boot.js");
 const { shell } = await import("../../public/js/mvc/views/layouts/shell.js");
 const { initRouter, navigate } = await import("../../public/js/router.js");
 
@@ -33,8 +32,7 @@ function restoreNodeGlobals() {
 export async function openApp(path) {
   const dom = installDom({ url: `http://app.test${path}` });
   useWindowGlobals(dom.window);
-  const application = Application.start(document.documentElement);
-  for (const [name, behaviour] of behaviours) application.register(name, behaviour);
+  const application = startBehaviours(document.documentElement);
   document.body.innerHTML = shell(path);
   initRouter();
   await settle();

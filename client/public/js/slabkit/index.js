@@ -111,9 +111,15 @@ const FLASH_KINDS = {
   success: "bg-black text-yellow-400",
 };
 
-export function flash(message, kind = "notice") {
+// A dismissable message carries a close button marked data-dismiss-flash; the
+// page that shows it decides what a click on that button does.
+export function flash(message, kind = "notice", { dismissable = false } = {}) {
   const colours = FLASH_KINDS[kind] ?? FLASH_KINDS.notice;
-  return `<div class="sk-flash ${colours} border-2 border-black px-4 py-3 mb-4 text-sm font-bold" role="status">${escape(message)}</div>`;
+  const role = kind === "alert" || kind === "error" ? "alert" : "status";
+  const close = dismissable
+    ? `<button type="button" data-dismiss-flash aria-label="Dismiss" class="shrink-0 font-black leading-none">✕</button>`
+    : "";
+  return `<div class="sk-flash ${colours} flex items-start justify-between gap-4 border-2 border-black px-4 py-3 mb-4 text-sm font-bold" role="${role}"><span>${escape(message)}</span>${close}</div>`;
 }
 
 export function alertBanner(title, text, action = "") {

@@ -15,6 +15,18 @@ async function setup() {
 }
 
 describe("ApplicationModel", () => {
+  test("creates issued together each return their own row", async () => {
+    const { SinkingFund } = await setup();
+    const funds = await Promise.all(
+      ["A", "B", "C"].map((name) => SinkingFund.create({ user_id: 1, name })),
+    );
+    assert.deepEqual(
+      funds.map((f) => f.name),
+      ["A", "B", "C"],
+    );
+    assert.equal(new Set(funds.map((f) => f.id)).size, 3);
+  });
+
   test("the base has no table", async () => {
     const { ApplicationModel } = await setup();
     assert.throws(() => ApplicationModel.tableName, /tableName must be defined on subclass/);

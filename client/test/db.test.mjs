@@ -6,8 +6,7 @@ import { hostDouble, SqlDatabase } from "./support/host-bindings-double.mjs";
 import { newPage } from "./support/page.mjs";
 import { freshDatabase, queryFile, sqliteFile } from "./support/fresh.mjs";
 
-const { LAST_INSERT_ID_QUERY, exportFileName, vacuumIntoStatement } =
-  await newPage().import("js/db-desktop.js");
+const { exportFileName, vacuumIntoStatement } = await newPage().import("js/db-desktop.js");
 
 const backup = (label) =>
   sqliteFile([
@@ -35,34 +34,31 @@ async function reload() {
 const closeAll = () => SqlDatabase.get("sqlite:quenfold.db").close();
 const files = () => readdirSync(hostDouble.dir).sort();
 
-describe("last-insert-id query", () => {
-  const cases = [
-    ["SELECT last_insert_rowid() AS id", true],
-    ["select last_insert_rowid() as id;", true],
-    ["  SELECT   last_insert_rowid()\n AS\tid ; ", true],
-    ["SELECT last_insert_rowid() AS new_id", false],
-    ["SELECT last_insert_rowid() AS id; DELETE FROM t", false],
-    ["SELECT last_insert_rowid()", false],
-    ["SELECT last_insert_rowid() AS id FROM t", false],
-  ];
-  for (const [sql, local] of cases) {
-    test(`${JSON.stringify(sql)} is ${local ? "answered locally" : "sent to the database"}`, () => {
-      assert.equal(LAST_INSERT_ID_QUERY.test(sql), local);
-    });
-  }
-
-  test("answers with the id of the last run, null before any", async () => {
+describe("statement results", () => {
+  test("dbRun reports its own statement's id and row count; nothing is answered locally", async () => {
     const { db } = await freshDatabase({ migrate: false });
-    assert.deepEqual(await db.dbExec("SELECT last_insert_rowid() AS id"), [{ id: null }]);
     await db.dbRun("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT)");
-    await db.dbRun("INSERT INTO t (v) VALUES (?)", ["a"]);
-    await db.dbRun("INSERT INTO t (v) VALUES (?)", ["b"]);
+    assert.deepEqual(await db.dbRun("INSERT INTO t (v) VALUES (?)", ["a"]), {
+      rowsAffected: 1,
+      lastInsertId: 1,
+    });
+    // Two inserts issued together each learn their own id.
+    const [b, c] = await Promise.all([
+      db.dbRun("INSERT INTO t (v) VALUES (?)", ["b"]),
+      db.dbRun("INSERT INTO t (v) VALUES (?)", ["c"]),
+    ]);
+    assert.deepEqual(
+      [b.lastInsertId, c.lastInsertId].sort(),
+      (await db.dbExec("SELECT id FROM t WHERE v IN ('b', 'c') ORDER BY v")).map((r) => r.id),
+    );
+    assert.equal((await db.dbRun("UPDATE t SET v = 'z'")).rowsAffected, 3);
+
     const selects = hostDouble.calls.filter((c) => c.op === "select").length;
-    assert.deepEqual(await db.dbExec("select last_insert_rowid() as id;"), [{ id: 2 }]);
-    assert.equal(hostDouble.calls.filter((c) => c.op === "select").length, selects);
+    await db.dbExec("SELECT last_insert_rowid() AS id");
+    assert.equal(hostDouble.calls.filter((c) => c.op === "select").length, selects + 1);
   });
 
-  test("a batch reports each statement and leaves the id of its last", async () => {
+  test("a batch reports each statement", async () => {
     const { db } = await freshDatabase({ migrate: false });
     await db.dbRun("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT)");
     const results = await db.dbBatch([
@@ -73,7 +69,6 @@ describe("last-insert-id query", () => {
       results.map((r) => r.lastInsertId),
       [1, 2],
     );
-    assert.deepEqual(await db.dbExec("SELECT last_insert_rowid() AS id"), [{ id: 2 }]);
   });
 });
 

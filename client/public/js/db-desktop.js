@@ -12,10 +12,6 @@ const REJECTED_NAME = "pending_import.rejected.db";
 const PREVIOUS_NAME = "quenfold.previous.db";
 const COMPANIONS = ["", "-wal", "-shm"];
 
-// The host may run consecutive statements on different pooled connections, so
-// this query is answered from the id the last `run` reported.
-export const LAST_INSERT_ID_QUERY = /^\s*SELECT\s+last_insert_rowid\(\)\s+AS\s+id\s*;?\s*$/i;
-
 export function exportFileName(now = Date.now(), random = Math.random()) {
   const digits = random.toString(36).split(".")[1] ?? "0";
   return `export-${now}-${digits}.db`;
@@ -32,7 +28,6 @@ function messageOf(error) {
 export function createDesktopDb() {
   let host = null;
   let db = null;
-  let lastInsertId = null;
   let rejectedImport = null;
 
   async function bindings() {
@@ -179,23 +174,18 @@ export function createDesktopDb() {
     },
 
     async exec(sql, bind = []) {
-      if (LAST_INSERT_ID_QUERY.test(sql)) return [{ id: lastInsertId }];
       return handle().select(sql, bind);
     },
 
+    // The host's { rowsAffected, lastInsertId }: the id is that of this
+    // statement, whatever else the page runs meanwhile.
     async run(sql, bind = []) {
-      const result = await handle().execute(sql, bind);
-      lastInsertId = result?.lastInsertId ?? null;
-      return null;
+      return handle().execute(sql, bind);
     },
 
     // Runs the statements in one transaction on one connection; all or none.
     async batch(statements) {
-      const results = await handle().executeBatch(
-        statements.map(({ sql, bind }) => ({ sql, bind: bind ?? [] })),
-      );
-      if (results.length) lastInsertId = results.at(-1)?.lastInsertId ?? null;
-      return results;
+      return handle().executeBatch(statements.map(({ sql, bind }) => ({ sql, bind: bind ?? [] })));
     },
 
     async export() {

@@ -17,9 +17,9 @@ export async function dbExec(sql, bind = []) {
   return (await getBackend()).exec(sql, bind);
 }
 
+// Resolves to the host's { rowsAffected, lastInsertId } of this statement.
 export async function dbRun(sql, bind = []) {
-  await (await getBackend()).run(sql, bind);
-  return null;
+  return (await getBackend()).run(sql, bind);
 }
 
 // Runs [{ sql, bind }] atomically; resolves to [{ rowsAffected, lastInsertId }].

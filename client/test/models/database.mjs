@@ -25,11 +25,11 @@ export async function emptyDatabase() {
 
 export async function insert(table, attrs) {
   const columns = Object.keys(attrs);
-  await dbRun(
+  const { lastInsertId } = await dbRun(
     `INSERT INTO ${table} (${columns.join(", ")}) VALUES (${columns.map(() => "?").join(", ")})`,
     Object.values(attrs),
   );
-  return (await dbExec("SELECT last_insert_rowid() AS id"))[0].id;
+  return lastInsertId;
 }
 
 export function insertTransaction(attrs = {}) {

@@ -65,12 +65,12 @@ export class Account extends ApplicationModel {
       )
     )[0]?.id;
     if (itemId === undefined) {
-      await this.run(
+      const inserted = await this.run(
         `INSERT INTO plaid_items
          (user_id, institution_name, institution_id, item_id, access_token, created_at, updated_at)
          VALUES (1, 'Cash', 'cash', 'cash', 'cash', datetime('now'), datetime('now'))`,
       );
-      itemId = (await this.exec("SELECT last_insert_rowid() AS id"))[0]?.id;
+      itemId = inserted.lastInsertId;
     }
     return this.create({
       plaid_item_id: itemId,

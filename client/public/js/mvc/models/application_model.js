@@ -48,6 +48,7 @@ export class ApplicationModel {
     return dbExec(sql, bind);
   }
 
+  // The adapter's { rowsAffected, lastInsertId } of the statement.
   static run(sql, bind = []) {
     return dbRun(sql, bind);
   }
@@ -72,12 +73,12 @@ export class ApplicationModel {
     const entries = entriesOf(attrs).filter(([c]) => c !== "created_at" && c !== "updated_at");
     entries.push(["created_at", timestamp], ["updated_at", timestamp]);
     const columns = entries.map(([column]) => identifier(column));
-    await this.run(
+    const result = await this.run(
       `INSERT INTO ${tableOf(this)} (${columns.join(", ")}) VALUES (${columns.map(() => "?").join(", ")})`,
       entries.map(([, value]) => value),
     );
-    const [row] = await this.exec("SELECT last_insert_rowid() AS id", []);
-    return row?.id == null ? null : this.find(row.id);
+    const id = result?.lastInsertId;
+    return id == null ? null : this.find(id);
   }
 
   static async update(id, attrs = {}) {

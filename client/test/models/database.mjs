@@ -12,6 +12,7 @@ const TABLES = [
   "category_groups",
   "accounts",
   "plaid_items",
+  "sinking_funds",
 ];
 
 let ready = null;

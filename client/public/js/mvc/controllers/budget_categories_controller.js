@@ -20,6 +20,7 @@ import { edit, missingCategory } from "../views/budget_categories/edit.js";
 import { transactions } from "../views/budget_categories/transactions.js";
 import { transactionRow } from "../views/budget_categories/transaction_row.js";
 import { confirmDialog } from "../../confirm_dialog.js";
+import { onSave } from "../form_save.js";
 
 function categoryAttributes(form) {
   const values = formValues(form);
@@ -41,8 +42,7 @@ export class BudgetCategoriesController extends ApplicationController {
     });
     const form = document.getElementById("new-category-form");
     focusAutofocus(form);
-    form?.addEventListener("submit", async (event) => {
-      event.preventDefault();
+    onSave(form, async () => {
       await BudgetCategory.create({
         budget_id: optionalId(formValues(form).budget_id),
         ...categoryAttributes(form),
@@ -81,8 +81,7 @@ export class BudgetCategoriesController extends ApplicationController {
 
     const form = document.getElementById("edit-category-form");
     focusAutofocus(form);
-    form?.addEventListener("submit", async (event) => {
-      event.preventDefault();
+    onSave(form, async () => {
       await BudgetCategory.update(id, categoryAttributes(form));
       this.navigate(backPath);
     });

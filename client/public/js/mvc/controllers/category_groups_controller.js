@@ -4,6 +4,7 @@ import { focusAutofocus, formValues } from "../form_values.js";
 import { currentMonth } from "../views/shared/_helpers.js";
 import { form, missingGroup } from "../views/category_groups/form.js";
 import { confirmDialog } from "../../confirm_dialog.js";
+import { onSave } from "../form_save.js";
 
 // Adding, renaming and deleting category groups. Both pages return to the
 // current month's budget.
@@ -13,8 +14,7 @@ export class CategoryGroupsController extends ApplicationController {
     this.renderModal(form({ group: {} }), { onClose: () => this.navigate(back) });
     const el = document.getElementById("new-group-form");
     focusAutofocus(el);
-    el?.addEventListener("submit", async (event) => {
-      event.preventDefault();
+    onSave(el, async () => {
       await CategoryGroup.create({ name: formValues(el).name ?? "", position: 0 });
       document.getElementById("modal").innerHTML = "";
       this.navigate(back);
@@ -31,8 +31,7 @@ export class CategoryGroupsController extends ApplicationController {
     this.render(form({ group }));
     const el = document.getElementById("edit-group-form");
     focusAutofocus(el);
-    el?.addEventListener("submit", async (event) => {
-      event.preventDefault();
+    onSave(el, async () => {
       await CategoryGroup.update(id, { name: formValues(el).name ?? "" });
       this.navigate(back);
     });

@@ -5,6 +5,7 @@ import { sinkingFundsIndex } from "../views/sinking_funds/index.js";
 import { sinkingFundsNew } from "../views/sinking_funds/new.js";
 import { sinkingFundNotFound, sinkingFundsEdit } from "../views/sinking_funds/edit.js";
 import { readFundForm } from "../views/sinking_funds/fund_form.js";
+import { onSave } from "../form_save.js";
 
 // A typed amount, or null unless it reads as a number above 0.
 function positiveAmount(text) {
@@ -31,8 +32,7 @@ export class SinkingFundsController extends ApplicationController {
       });
     }
     for (const form of main.querySelectorAll("[data-fund-deposit]")) {
-      form.addEventListener("submit", async (event) => {
-        event.preventDefault();
+      onSave(form, async () => {
         const amount = positiveAmount(form.elements.amount.value);
         if (amount === null) return;
         await SinkingFund.deposit(form.dataset.fundId, amount);
@@ -57,8 +57,7 @@ export class SinkingFundsController extends ApplicationController {
     this.render(sinkingFundsNew());
     const form = this.mainContent.querySelector("#new-fund-form");
     form.elements.name.focus();
-    form.addEventListener("submit", async (event) => {
-      event.preventDefault();
+    onSave(form, async () => {
       await SinkingFund.create({ ...readFundForm(form), current_amount: 0, user_id: 1 });
       this.navigate("/sinking_funds");
     });
@@ -74,8 +73,7 @@ export class SinkingFundsController extends ApplicationController {
     }
     this.render(sinkingFundsEdit(fund));
     const form = this.mainContent.querySelector("#edit-fund-form");
-    form.addEventListener("submit", async (event) => {
-      event.preventDefault();
+    onSave(form, async () => {
       await SinkingFund.update(fund.id, readFundForm(form));
       this.navigate("/sinking_funds");
     });

@@ -5,6 +5,7 @@ import { Budget } from "../models/budget.js";
 import { BudgetCategory } from "../models/budget_category.js";
 import { newSplit } from "../views/transaction_splits/new_split.js";
 import { toCents } from "../../controllers/split_form_controller.js";
+import { onSave } from "../form_save.js";
 
 const EMPTY_ROWS = [{}, {}];
 
@@ -52,8 +53,7 @@ export class TransactionSplitsController extends ApplicationController {
   #show(view) {
     this.renderModal(newSplit(view), { onClose: () => this.navigate("/transactions") });
     const form = document.getElementById("splits-form");
-    form?.addEventListener("submit", async (event) => {
-      event.preventDefault();
+    onSave(form, async () => {
       const shares = sharesOf(form);
       const sum = toCents(shares.reduce((s, x) => s + x.amount, 0));
       if (shares.length < 2 || Math.abs(sum - view.total) > 0.005) {

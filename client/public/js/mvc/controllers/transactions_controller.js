@@ -10,6 +10,7 @@ import { index, unassigned } from "../views/transactions/list.js";
 import { newTransaction } from "../views/transactions/new.js";
 import { transactionCard } from "../views/transactions/transaction_card.js";
 import { offerCategories } from "../views/transactions/category_options.js";
+import { onSave } from "../form_save.js";
 
 const PER_PAGE = 30;
 const FILTERS = ["month", "account_id", "q", "unassigned"];
@@ -54,8 +55,7 @@ export class TransactionsController extends ApplicationController {
     this.render(newTransaction({ accounts, categories, today }));
 
     const form = document.getElementById("new-transaction-form");
-    form?.addEventListener("submit", async (event) => {
-      event.preventDefault();
+    onSave(form, async () => {
       const values = formValues(form);
       const income = values.transaction_type === "income";
       const magnitude = Math.abs(readAmount(values.amount));

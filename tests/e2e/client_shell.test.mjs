@@ -89,6 +89,34 @@ describe("a signed-in start", () => {
     assert.deepEqual(await state(), [0, 1]);
   });
 
+  test("a page action that fails says so in the shell, which stays usable", async () => {
+    const { session } = app;
+    const sql = (statement) =>
+      app.call("h.SqlDatabase.get('sqlite:quenfold.db').execute(args[0], [])", [statement]);
+    const renamed = await sql("ALTER TABLE sinking_funds RENAME TO sinking_funds_away");
+    assert.equal(renamed.ok, true, renamed.error);
+    try {
+      await session.click(await session.find("#app-nav .md\\:flex a[href='/sinking_funds']"));
+      const message = await waitFor(() =>
+        session.execute(
+          "return document.querySelector('#flash-container [data-failure]')?.innerText ?? null",
+        ),
+      );
+      assert.match(message, /Something went wrong: .*no such table: sinking_funds/);
+    } finally {
+      await sql("ALTER TABLE sinking_funds_away RENAME TO sinking_funds");
+    }
+    await session.click(await session.find("#flash-container [data-dismiss-flash]"));
+    assert.equal(
+      await session.execute("return document.querySelectorAll('#flash-container > *').length"),
+      0,
+    );
+    await session.click(await session.find("#app-nav .md\\:flex a[href='/sinking_funds']"));
+    await waitFor(async () => /No sinking funds yet/.test(await mainText(session)), {
+      message: "the page after the failure",
+    });
+  });
+
   test("below the medium breakpoint ☰ shows and hides the menu", async () => {
     const { session } = app;
     await session.setWindowRect({ width: 700, height: 700 });

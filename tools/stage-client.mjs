@@ -5,11 +5,13 @@
 //   node tools/stage-client.mjs --out DIR [--proxy-base-url URL] [--release]
 //
 // A release build loads the card-payment and bank-link scripts from their
-// real hosts; a development build takes them from the proxy it talks to.
-import { cpSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+// real hosts; a development build takes them from the proxy it talks to. Every
+// page gets the content policy of tools/content_policy.mjs for that build.
+import { cpSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { outsideSources, releaseScriptOrigins, withContentPolicy } from "./content_policy.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const args = process.argv.slice(2);
@@ -53,3 +55,16 @@ writeFileSync(
     "",
   ].join("\n"),
 );
+
+const outside = outsideSources({
+  release,
+  releaseOrigins: releaseScriptOrigins(
+    readFileSync(join(root, "client", "public", "js", "outside_scripts.js"), "utf8"),
+  ),
+  proxyBaseUrl,
+});
+for (const entry of readdirSync(out, { recursive: true })) {
+  if (!String(entry).endsWith(".html")) continue;
+  const page = join(out, String(entry));
+  writeFileSync(page, withContentPolicy(String(entry), readFileSync(page, "utf8"), { outside }));
+}

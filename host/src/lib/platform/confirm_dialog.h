@@ -7,15 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "bridge_host.h"
+
 namespace quenfold {
 
 class WebWindow;
-
-struct ConfirmRequest {
-  std::string message;
-  std::string title;
-  std::string kind;  // "info", "warning" or "error"
-};
 
 void show_confirm_dialog(WebWindow& window, const ConfirmRequest& request, bool automation,
                          std::function<void(bool)> done);

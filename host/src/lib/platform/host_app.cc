@@ -4,12 +4,14 @@
 #include <iostream>
 #include <system_error>
 
+#include "confirm_dialog.h"
 #include "deep_link.h"
 #include "desktop_integration.h"
 #include "downloads.h"
 #include "json_text.h"
 #include "local_server.h"
 #include "log.h"
+#include "main_thread.h"
 #include "stall_watch.h"
 #include "uri_scheme.h"
 #include "web_window.h"
@@ -68,7 +70,7 @@ int HostApp::on_command_line(GApplication*, GApplicationCommandLine* command_lin
     std::string payload = "[";
     append_json_string(payload, *deep_link);
     payload += "]";
-    self->emit(kDeepLinkEvent, payload);
+    self->emit(kDeepLinkEvent, payload, std::nullopt);
   }
   return 0;
 }
@@ -205,6 +207,50 @@ void HostApp::emit(const std::string& event, const std::string& payload_json,
 
 std::optional<std::string> HostApp::take_launch_deep_link() {
   return std::exchange(m_launch_deep_link, std::nullopt);
+}
+
+void HostApp::run_on_main_thread(std::function<void()> job) {
+  quenfold::run_on_main_thread(std::move(job));
+}
+
+Status HostApp::open_window(const WindowConfig& config) {
+  auto created = create_window(config);
+  if (!created) return created.error();
+  return ok();
+}
+
+bool HostApp::has_window(const std::string& label) const { return window(label) != nullptr; }
+
+void HostApp::close_window(const std::string& label) {
+  if (WebWindow* found = window(label)) found->close();
+}
+
+void HostApp::set_window_title(const std::string& label, const std::string& title) {
+  if (WebWindow* found = window(label)) gtk_window_set_title(found->gtk_window(), title.c_str());
+}
+
+Status HostApp::confirm(const std::string& window_label, const ConfirmRequest& request,
+                        std::function<void(bool)> done) {
+  WebWindow* found = window(window_label);
+  if (!found) return error("the calling window is gone");
+  show_confirm_dialog(*found, request, m_automation, std::move(done));
+  return ok();
+}
+
+void HostApp::open_uri(const std::string& uri, std::function<void(Status)> done) {
+  using Done = std::function<void(Status)>;
+  g_app_info_launch_default_for_uri_async(
+      uri.c_str(), nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Done> done(static_cast<Done*>(data));
+        g_autoptr(GError) failure = nullptr;
+        if (g_app_info_launch_default_for_uri_finish(result, &failure)) {
+          (*done)(ok());
+        } else {
+          (*done)(error(std::string("could not open the URL: ") + failure->message));
+        }
+      },
+      new Done(std::move(done)));
 }
 
 }  // namespace quenfold

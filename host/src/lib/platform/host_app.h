@@ -18,6 +18,7 @@
 #include "app_config.h"
 #include "app_dirs.h"
 #include "asset_table.h"
+#include "bridge_host.h"
 #include "file_service.h"
 #include "grants.h"
 #include "result.h"
@@ -32,7 +33,7 @@ class WebWindow;
 inline constexpr const char* kBuiltinScheme = "quenfold-app";
 inline constexpr const char* kBuiltinOrigin = "quenfold-app://localhost";
 
-class HostApp {
+class HostApp : public BridgeHost {
  public:
   HostApp(const AppConfig& config, AssetTable assets);
   ~HostApp();
@@ -42,13 +43,14 @@ class HostApp {
   // Runs until the last window closes; the process exit status.
   int run(int argc, char** argv);
 
-  const AppConfig& config() const { return m_config; }
+  const AppConfig& config() const override { return m_config; }
   const AssetTable& assets() const { return m_assets; }
-  const AppDirs& dirs() const { return m_dirs; }
-  const GrantChecker& grants() const { return m_grants; }
-  SqlService& sql() { return *m_sql; }
-  FileService& files() { return m_files; }
-  Worker& file_worker() { return *m_file_worker; }
+  const AppDirs& dirs() const override { return m_dirs; }
+  const GrantChecker& grants() const override { return m_grants; }
+  SqlService& sql() override { return *m_sql; }
+  FileService& files() override { return m_files; }
+  Worker& file_worker() override { return *m_file_worker; }
+  void run_on_main_thread(std::function<void()> job) override;
   WebKitWebContext* web_context() const { return m_context; }
   bool automation() const { return m_automation; }
 
@@ -61,12 +63,17 @@ class HostApp {
   // Called by a window whose GTK window is being destroyed.
   void forget_window(const std::string& label);
 
-  // Delivers an event to the listeners of every window, or of `target` only.
+  // --- What bridge operations ask of the application (see BridgeHost).
+  Status open_window(const WindowConfig& config) override;
+  bool has_window(const std::string& label) const override;
+  void close_window(const std::string& label) override;
+  void set_window_title(const std::string& label, const std::string& title) override;
   void emit(const std::string& event, const std::string& payload_json,
-            const std::optional<std::string>& target = std::nullopt);
-
-  // The launch deep link, handed out once.
-  std::optional<std::string> take_launch_deep_link();
+            const std::optional<std::string>& target) override;
+  std::optional<std::string> take_launch_deep_link() override;
+  Status confirm(const std::string& window_label, const ConfirmRequest& request,
+                 std::function<void(bool)> done) override;
+  void open_uri(const std::string& uri, std::function<void(Status)> done) override;
 
  private:
   static int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self);

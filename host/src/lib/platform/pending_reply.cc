@@ -4,10 +4,9 @@
 
 namespace quenfold {
 
-PendingReply::PendingReply(std::string operation, WebKitScriptMessageReply* reply,
-                           JSCContext* context, WebKitWebView* view)
-    : m_operation(std::move(operation)),
-      m_reply(webkit_script_message_reply_ref(reply)),
+PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* context,
+                           WebKitWebView* view)
+    : m_reply(webkit_script_message_reply_ref(reply)),
       m_context(retain(context)),
       m_view(retain(view)) {}
 
@@ -22,16 +21,13 @@ void PendingReply::resolve(std::string json) {
   }
   auto value = adopt(jsc_value_new_string(m_context.get(), json.c_str()));
   webkit_script_message_reply_return_value(m_reply, value.get());
-  webkit_script_message_reply_unref(m_reply);
-  m_reply = nullptr;
+  webkit_script_message_reply_unref(std::exchange(m_reply, nullptr));
 }
 
 void PendingReply::reject(const std::string& message) {
   if (!m_reply) return;
-  const std::string text = m_operation.empty() ? message : m_operation + ": " + message;
-  webkit_script_message_reply_return_error_message(m_reply, text.c_str());
-  webkit_script_message_reply_unref(m_reply);
-  m_reply = nullptr;
+  webkit_script_message_reply_return_error_message(m_reply, message.c_str());
+  webkit_script_message_reply_unref(std::exchange(m_reply, nullptr));
 }
 
 }  // namespace quenfold

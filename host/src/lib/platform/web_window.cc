@@ -4,6 +4,7 @@
 #include "bridge_scripts.h"
 #include "host_app.h"
 #include "json_text.h"
+#include "pending_reply.h"
 
 namespace quenfold {
 namespace {
@@ -109,10 +110,22 @@ void WebWindow::install_bridge() {
       G_CALLBACK(on_message), this);
 }
 
-gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
+// The web view's side of the bridge: the message's text in, the reply to the
+// page's promise out; everything between is dispatch_bridge_request.
+gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer self) {
   auto* window = static_cast<WebWindow*>(self);
-  dispatch_bridge_request(window->m_app, *window, value, reply);
+  auto sink = std::make_unique<PendingReply>(reply, jsc_value_get_context(message), window->m_view);
+  if (!jsc_value_is_string(message)) {
+    Reply("bridge", std::move(sink)).reject("a request must be a JSON string");
+    return TRUE;
+  }
+  g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(message);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  const std::string page_uri = window->page_uri();
+  dispatch_bridge_request(window->m_app, Caller{window->m_label, page_uri},
+                          std::string_view(data, size), std::move(sink));
   return TRUE;
 }
 

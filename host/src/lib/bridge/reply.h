@@ -1,0 +1,48 @@
+// The answer owed to one bridge request. Resolve or reject exactly once, on
+// the main thread; a reply dropped unanswered rejects the page's promise.
+// Rejections carry the operation's name in front of the message, so a page
+// sees "sql.select: no such table: t".
+//
+//   auto reply = std::make_shared<Reply>("sql.select", std::move(sink));
+//   reply->resolve("[{\"one\":1}]");     // JSON text the page parses
+//   reply->reject("no such table: t");   // "sql.select: no such table: t"
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "result.h"
+
+namespace quenfold {
+
+// Where the text of a reply goes: the page's promise in the web view, or a
+// test's record.
+class ReplySink {
+ public:
+  virtual ~ReplySink() = default;
+  virtual void resolve(std::string json) = 0;
+  virtual void reject(const std::string& message) = 0;
+};
+
+class Reply {
+ public:
+  Reply(std::string operation, std::unique_ptr<ReplySink> sink);
+  ~Reply();
+  Reply(const Reply&) = delete;
+  Reply& operator=(const Reply&) = delete;
+
+  void resolve(std::string json);
+  void reject(const std::string& message);
+  // Resolves with the value or rejects with the error.
+  void settle(Result<std::string> result);
+
+  const std::string& operation() const { return m_operation; }
+
+ private:
+  std::string m_operation;
+  std::unique_ptr<ReplySink> m_sink;  // empty once answered
+};
+
+using ReplyPtr = std::shared_ptr<Reply>;
+
+}  // namespace quenfold

@@ -21,6 +21,7 @@ import { DashboardController } from "./mvc/controllers/dashboard_controller.js";
 import { SinkingFundsController } from "./mvc/controllers/sinking_funds_controller.js";
 import { ReportsController } from "./mvc/controllers/reports_controller.js";
 import { DataController } from "./mvc/controllers/data_controller.js";
+import { BanksController } from "./mvc/controllers/banks_controller.js";
 
 export const routes = [
   route("/", DashboardController, "show"),
@@ -44,6 +45,7 @@ export const routes = [
   route("/reports", ReportsController, "index"),
   route("/category_groups/new", CategoryGroupsController, "new"),
   route("/category_groups/N/edit", CategoryGroupsController, "edit", ["id"]),
+  route("/banks/link", BanksController, "link"),
   route("/data", DataController, "show"),
 ];
 

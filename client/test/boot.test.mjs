@@ -111,8 +111,9 @@ describe("boot", () => {
     assert.ok(document.getElementById("app-nav"));
   });
 
-  test("a missing deep-link receiver is only a warning", async (t) => {
+  test("a failing deep-link receiver is only a warning", async (t) => {
     signIn();
+    hostDouble.failNext("onOpenUrl", "deep links unavailable");
     await boot(t);
     const [tag, text] = warnings.mock.calls
       .map((c) => c.arguments)
@@ -120,6 +121,21 @@ describe("boot", () => {
     assert.equal(tag, "[application]");
     assert.equal(text, "plaid deep-link init failed:");
     assert.ok(document.getElementById("app-nav"));
+  });
+
+  test("a launch deep link is stored once the database is ready, and the router shows the accounts", async (t) => {
+    signIn();
+    const data = base64url({
+      external_id: "ext-1",
+      institution_name: "Larkspur Community Bank",
+      accounts: [{ plaid_account_id: "a1", name: "Checking", current_balance: 5 }],
+    });
+    hostDouble.launchDeepLink = `quenfold://plaid-link-success?data=${data}`;
+    await boot(t);
+    for (let i = 0; i < 100 && !/Larkspur/.test(document.body.textContent); i++) await settle(10);
+    assert.equal(window.location.pathname, "/accounts");
+    assert.match(document.getElementById("main-content").textContent, /Larkspur Community Bank/);
+    assert.equal(warnings.mock.calls.length, 0);
   });
 
   test("☰ shows and hides the small-screen menu", async (t) => {

@@ -22,6 +22,7 @@ import { SinkingFundsController } from "./mvc/controllers/sinking_funds_controll
 import { ReportsController } from "./mvc/controllers/reports_controller.js";
 import { DataController } from "./mvc/controllers/data_controller.js";
 import { BillingController } from "./mvc/controllers/billing_controller.js";
+import { BanksController } from "./mvc/controllers/banks_controller.js";
 
 export const routes = [
   route("/", DashboardController, "show"),
@@ -45,6 +46,7 @@ export const routes = [
   route("/reports", ReportsController, "index"),
   route("/category_groups/new", CategoryGroupsController, "new"),
   route("/category_groups/N/edit", CategoryGroupsController, "edit", ["id"]),
+  route("/banks/link", BanksController, "link"),
   route("/data", DataController, "show"),
   route("/billing", BillingController, "show"),
 ];

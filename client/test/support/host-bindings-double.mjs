@@ -15,6 +15,7 @@
 //   hostDouble.calls              [{ op, args }] of every call, in order
 //   hostDouble.database(name)     the open sql.js database behind "sqlite:" + name
 //   hostDouble.deliverOpenUrl(urls), hostDouble.launchDeepLink = url
+//   hostDouble.dropListeners()    forget onOpenUrl handlers and listen() listeners
 //   hostDouble.opened, hostDouble.emitted, hostDouble.windows
 import { createRequire } from "node:module";
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -77,6 +78,12 @@ export const hostDouble = {
 
   deliverOpenUrl(urls) {
     for (const handler of state.openUrlHandlers) handler(urls);
+  },
+
+  // Drops every onOpenUrl handler and event listener, as a page load does.
+  dropListeners() {
+    state.openUrlHandlers = [];
+    state.listeners.clear();
   },
 };
 

@@ -6,6 +6,7 @@ import NavController from "./nav_controller.js";
 import AutoSubmitController from "./auto_submit_controller.js";
 import BudgetCategoryController from "./budget_category_controller.js";
 import DataController from "./data_controller.js";
+import PlaidSyncController from "./plaid_sync_controller.js";
 import SplitFormController from "./split_form_controller.js";
 import TransactionAssignController from "./transaction_assign_controller.js";
 import TransactionEditDateController from "./transaction_edit_date_controller.js";
@@ -16,6 +17,7 @@ export const behaviours = [
   ["auto-submit", AutoSubmitController],
   ["budget-category", BudgetCategoryController],
   ["data", DataController],
+  ["plaid-sync", PlaidSyncController],
   ["split-form", SplitFormController],
   ["transaction-assign", TransactionAssignController],
   ["transaction-edit-date", TransactionEditDateController],

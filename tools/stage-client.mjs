@@ -30,6 +30,8 @@ mkdirSync(assets, { recursive: true });
 const modules = join(root, "node_modules");
 cpSync(join(modules, "@hotwired/stimulus/dist/stimulus.js"), join(assets, "stimulus.js"));
 cpSync(join(modules, "chart.js/dist/chart.umd.min.js"), join(assets, "chart.umd.min.js"));
+// The cost confirmation is also served under /assets/, byte for byte the same.
+cpSync(join(out, "js", "capability_confirm.js"), join(assets, "capability_confirm.js"));
 
 execFileSync(
   process.execPath,

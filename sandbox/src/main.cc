@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
     ServiceConfig config;
     if (!options.state_path.empty()) config.state_path = options.state_path;
     config.access_ttl_seconds = options.access_ttl_seconds;
+    config.starting_balance_cents = options.starting_balance_cents;
+    config.bank_history = {options.history_days, options.daily_purchases};
     Service service(config);
     Router router(service);
     HttpServer server([&router](const Request& request) { return router.handle(request); },

@@ -22,6 +22,7 @@ struct ServiceConfig {
   std::int64_t starting_balance_cents = 500;
   crypto::PasswordCost password_cost = crypto::PasswordCost::interactive();
   Clock clock = system_clock();
+  bank::HistoryShape bank_history;
 };
 
 // Everything a request handler works with. The database and the stores are

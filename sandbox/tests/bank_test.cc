@@ -145,6 +145,38 @@ TEST(BankSync, CursorPagesAddUpToTheBanksOwnViewDayAfterDay) {
   EXPECT_EQ(fresh.transactions, client.transactions);
 }
 
+TEST(BankSync, ABigHistoryPagesThroughTenThousandTransactionsTheSameEveryTime) {
+  const bank::HistoryShape big{.days = 370, .purchases_per_day = 27};
+  auto first_sync = [&](int& pages) {
+    TestProxy proxy({.access_ttl_seconds = 3600, .bank_history = big});
+    auto session = proxy.sign_up();
+    proxy.call(session.token, "add_credits", {{"amount_cents", 10000}});
+    std::string external_id = proxy.link_bank(session.token, "public-sandbox-big");
+    ClientLedger client;
+    std::string cursor;
+    client.sync_all(proxy, session.token, external_id, cursor, 100);
+    pages = client.pages;
+    Json listed = proxy.call(
+        session.token, "get_transactions",
+        {{"external_id", external_id}, {"start_date", "2000-01-01"}, {"end_date", "2100-01-01"}});
+    EXPECT_EQ(listed["total_transactions"], client.transactions.size());
+    return client.transactions;
+  };
+  int pages = 0;
+  auto transactions = first_sync(pages);
+  ASSERT_GE(transactions.size(), 10000u);
+  EXPECT_EQ(pages, static_cast<int>((transactions.size() + 99) / 100));
+
+  std::set<std::string> dates;
+  for (const auto& [id, t] : transactions) dates.insert(t["date"].get<std::string>());
+  EXPECT_EQ(*dates.begin(), calendar::format_date(kToday - 369));
+  EXPECT_EQ(*dates.rbegin(), "2024-03-15");
+  EXPECT_EQ(dates.size(), 370u);
+
+  int again = 0;
+  EXPECT_EQ(first_sync(again), transactions) << "the same token must give the same history";
+}
+
 TEST(BankSync, RefusesCursorsAndConnectionsThatAreNotTheCallers) {
   TestProxy proxy;
   auto ada = proxy.sign_up("ada@example.com");

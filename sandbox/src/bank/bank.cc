@@ -33,7 +33,8 @@ Json removed_entry(const BankTransaction& transaction) {
 
 }  // namespace
 
-Bank::Bank(Database& db, Clock clock) : m_db(db), m_clock(std::move(clock)) {}
+Bank::Bank(Database& db, Clock clock, HistoryShape history)
+    : m_db(db), m_clock(std::move(clock)), m_history(history) {}
 
 BankItem Bank::link(std::int64_t user_id, std::string_view public_token,
                     const std::optional<std::string>& institution_name) {
@@ -84,7 +85,7 @@ BankItem Bank::find(std::int64_t user_id, std::string_view external_id) {
 
 Json Bank::accounts(BankItem& item) {
   ensure_history(item);
-  Generator generator(item.seed, *item.institution);
+  Generator generator(item.seed, *item.institution, m_history);
   std::map<std::string, std::pair<std::int64_t, std::int64_t>> sums;  // posted, pending
   for (const auto& transaction : live(item)) {
     auto& [posted, pending] = sums[transaction.account_id];
@@ -206,7 +207,7 @@ Bank::TransactionPage Bank::transactions(BankItem& item, std::int64_t start_day,
 
 void Bank::ensure_history(BankItem& item) {
   if (item.released_days > 0) return;
-  Generator generator(item.seed, *item.institution);
+  Generator generator(item.seed, *item.institution, m_history);
   append(item, generator.history(today(), item.next_serial));
   item.released_days = 1;
   m_db.prepare("UPDATE bank_items SET released_days = ?, next_serial = ? WHERE id = ?")
@@ -215,7 +216,7 @@ void Bank::ensure_history(BankItem& item) {
 }
 
 void Bank::release_next_day(BankItem& item) {
-  Generator generator(item.seed, *item.institution);
+  Generator generator(item.seed, *item.institution, m_history);
   append(item, generator.next_day(item.released_days, today(), live(item), item.next_serial));
   item.released_days += 1;
   m_db.prepare("UPDATE bank_items SET released_days = ?, next_serial = ? WHERE id = ?")

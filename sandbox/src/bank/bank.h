@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "bank/generator.h"
 #include "bank/institutions.h"
 #include "bank/transaction.h"
 #include "clock.h"
@@ -35,7 +36,7 @@ struct BankItem {
 // consecutive syncs see pending purchases post, corrections and removals.
 class Bank {
  public:
-  Bank(Database& db, Clock clock);
+  Bank(Database& db, Clock clock, HistoryShape history = {});
 
   // Turns a public token from the link widget into a connection. The token's
   // text seeds the connection's data; each token can be exchanged once.
@@ -77,6 +78,7 @@ class Bank {
 
   Database& m_db;
   Clock m_clock;
+  HistoryShape m_history;
 };
 
 }  // namespace sandbox::bank

@@ -136,8 +136,8 @@ struct Generator::Builder {
   }
 };
 
-Generator::Generator(std::uint64_t seed, const Institution& institution)
-    : m_seed(seed), m_institution(institution) {}
+Generator::Generator(std::uint64_t seed, const Institution& institution, HistoryShape shape)
+    : m_seed(seed), m_institution(institution), m_shape(shape) {}
 
 std::string Generator::account_id(AccountRole role) const {
   return "acc_" +
@@ -154,7 +154,7 @@ std::int64_t Generator::opening_cents(AccountRole role) const {
 std::vector<BankEvent> Generator::history(std::int64_t today, std::int64_t& serial) const {
   Builder out{*this, serial, {}};
   const std::int64_t payday_phase = static_cast<std::int64_t>(m_seed % 14);
-  for (std::int64_t day = today - kHistoryDays + 1; day <= today; ++day) {
+  for (std::int64_t day = today - m_shape.days + 1; day <= today; ++day) {
     Prng rng(derive_seed(m_seed, kHistoryDayStream + static_cast<std::uint64_t>(day)));
     const std::string date = calendar::format_date(day);
     const int day_of_month = calendar::day_of_month(day);
@@ -190,7 +190,9 @@ std::vector<BankEvent> Generator::history(std::int64_t today, std::int64_t& seri
                        {"Interest", "Interest Earned"}, false));
     }
     const bool recent = day >= today - 1;
-    for (std::int64_t n = rng.between(0, 3); n > 0; --n) out.purchase(rng, date, recent);
+    std::int64_t purchases =
+        m_shape.purchases_per_day ? *m_shape.purchases_per_day : rng.between(0, 3);
+    for (std::int64_t n = purchases; n > 0; --n) out.purchase(rng, date, recent);
     if (rng.chance(4)) {
       out.add(out.make(AccountRole::Credit, -rng.between(1000, 5000), date,
                        "BOOKNOOK ONLINE REFUND", "BookNook", {"Shops", "Bookstores"}, false));

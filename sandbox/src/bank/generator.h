@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,18 @@
 
 namespace sandbox::bank {
 
+// How much history a new connection releases: the number of days up to
+// today, and how many everyday purchases each of those days holds (0 to 3 at
+// random when not set). Large values give the big histories that tests and
+// benchmarks of the sync need; the data stays determined by the seed.
+struct HistoryShape {
+  std::int64_t days = 90;
+  std::optional<std::int64_t> purchases_per_day;
+};
+
 // The fake bank's story for one connection, fully determined by its seed:
-// account ids, opening balances, 90 days of history and every later bank day.
+// account ids, opening balances, the history (90 days unless shaped
+// otherwise) and every later bank day.
 //
 // History: paychecks, rent, bills, transfers to savings, card payments,
 // interest and everyday purchases; purchases of the last two days are still
@@ -20,9 +31,7 @@ namespace sandbox::bank {
 // adds new pending purchases and the odd deposit.
 class Generator {
  public:
-  static constexpr int kHistoryDays = 90;
-
-  Generator(std::uint64_t seed, const Institution& institution);
+  Generator(std::uint64_t seed, const Institution& institution, HistoryShape shape = {});
 
   std::string account_id(AccountRole role) const;
   // Opening balance of the account (amount owed, for credit).
@@ -42,6 +51,7 @@ class Generator {
 
   std::uint64_t m_seed;
   const Institution& m_institution;
+  HistoryShape m_shape;
 };
 
 }  // namespace sandbox::bank

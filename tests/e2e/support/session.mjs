@@ -11,11 +11,15 @@ export function accessToken({ expiresIn = 3600, actorId = 1 } = {}) {
   return `${part({ alg: "none", typ: "JWT" })}.${part({ exp, actor_id: actorId })}.e2e`;
 }
 
-export function signIn(dirs) {
+// `tokens`: a session a proxy issued ({ token, refresh_token }) to use instead.
+export function signIn(dirs, tokens = null) {
   mkdirSync(dirs.appData, { recursive: true });
   writeFileSync(
     join(dirs.appData, "auth.json"),
-    JSON.stringify({ tvn_token: accessToken(), tvn_refresh_token: "" }),
+    JSON.stringify({
+      tvn_token: tokens?.token ?? accessToken(),
+      tvn_refresh_token: tokens?.refresh_token ?? "",
+    }),
   );
   return dirs;
 }

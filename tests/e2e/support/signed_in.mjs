@@ -11,9 +11,10 @@ import { join } from "node:path";
 import { makeDirs, startApp, waitFor } from "./app.mjs";
 import { signIn } from "./session.mjs";
 
-// `database`: a database file to start with instead of an empty one.
-export async function startSignedIn({ database } = {}) {
-  const dirs = signIn(makeDirs());
+// `database`: a database file to start with instead of an empty one;
+// `tokens`: a real session ({ token, refresh_token }) instead of the stand-in.
+export async function startSignedIn({ database, tokens } = {}) {
+  const dirs = signIn(makeDirs(), tokens);
   if (database) copyFileSync(database, join(dirs.appData, "quenfold.db"));
   const app = await startApp({ dirs });
   const { session } = app;
@@ -21,6 +22,8 @@ export async function startSignedIn({ database } = {}) {
     message: "the shell",
   });
 
+  // The helpers below reach the session through `app`, which a restart gives
+  // a new one.
   return Object.assign(app, {
     // Runs statements through the host's SQL service, in order.
     async sql(statement, bind = []) {
@@ -41,23 +44,24 @@ export async function startSignedIn({ database } = {}) {
     },
     // An in-app navigation, as a click on a link makes.
     async go(path) {
-      await session.execute("import('/js/router.js').then((m) => m.navigate(arguments[0]))", [
+      await app.session.execute("import('/js/router.js').then((m) => m.navigate(arguments[0]))", [
         path,
       ]);
     },
     async waitFor(selector, { timeout = 20000 } = {}) {
-      return waitFor(async () => (await session.findAll(selector))[0], {
+      return waitFor(async () => (await app.session.findAll(selector))[0], {
         timeout,
         message: selector,
       });
     },
     async textOf(selector) {
-      return session.text(await app.waitFor(selector));
+      return app.session.text(await app.waitFor(selector));
     },
     // Waits until the path is the window's and `selector` is drawn.
     async at(path, selector) {
       await waitFor(
-        async () => (await session.execute("return location.pathname + location.search")) === path,
+        async () =>
+          (await app.session.execute("return location.pathname + location.search")) === path,
         {
           message: `path ${path}`,
         },

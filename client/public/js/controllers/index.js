@@ -7,6 +7,7 @@ import AutoSubmitController from "./auto_submit_controller.js";
 import BillingController from "./billing_controller.js";
 import BudgetCategoryController from "./budget_category_controller.js";
 import DataController from "./data_controller.js";
+import PlaidSyncController from "./plaid_sync_controller.js";
 import SplitFormController from "./split_form_controller.js";
 import TransactionAssignController from "./transaction_assign_controller.js";
 import TransactionEditDateController from "./transaction_edit_date_controller.js";
@@ -18,6 +19,7 @@ export const behaviours = [
   ["billing", BillingController],
   ["budget-category", BudgetCategoryController],
   ["data", DataController],
+  ["plaid-sync", PlaidSyncController],
   ["split-form", SplitFormController],
   ["transaction-assign", TransactionAssignController],
   ["transaction-edit-date", TransactionEditDateController],

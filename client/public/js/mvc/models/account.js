@@ -40,11 +40,28 @@ export class Account extends ApplicationModel {
   }
 
   static async updateBalanceByPlaidAccountId(plaidAccountId, currentBalance, availableBalance) {
-    await this.run(
-      `UPDATE accounts SET current_balance = ?, available_balance = ?, updated_at = ?
-       WHERE plaid_account_id = ?`,
-      [currentBalance ?? null, availableBalance ?? null, this.now(), plaidAccountId],
+    const { sql, bind } = this.updateBalanceStatement(
+      plaidAccountId,
+      currentBalance,
+      availableBalance,
     );
+    await this.run(sql, bind);
+  }
+
+  // The balance update as a statement for a batch; no row changes for an
+  // account that is not stored.
+  static updateBalanceStatement(plaidAccountId, currentBalance, availableBalance) {
+    return {
+      sql: `UPDATE accounts SET current_balance = ?, available_balance = ?, updated_at = ?
+       WHERE plaid_account_id = ?`,
+      bind: [currentBalance ?? null, availableBalance ?? null, this.now(), plaidAccountId],
+    };
+  }
+
+  // Local account ids by their bank account id.
+  static async idsByPlaidAccountId() {
+    const rows = await this.exec("SELECT id, plaid_account_id FROM accounts", []);
+    return new Map(rows.map((row) => [row.plaid_account_id, row.id]));
   }
 
   // The Cash account, made with its institution on first use. Calls that

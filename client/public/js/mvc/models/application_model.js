@@ -6,7 +6,7 @@
 //
 // Table and column names go into the SQL text and must be plain identifiers;
 // values always travel as bind values.
-import { dbExec, dbRun } from "../../db.js";
+import { dbBatch, dbExec, dbRun } from "../../db.js";
 
 const IDENTIFIER = /^[A-Za-z_][A-Za-z0-9_]*$/;
 
@@ -51,6 +51,11 @@ export class ApplicationModel {
   // The adapter's { rowsAffected, lastInsertId } of the statement.
   static run(sql, bind = []) {
     return dbRun(sql, bind);
+  }
+
+  // Runs [{ sql, bind }] in one transaction: all of them or none.
+  static batch(statements) {
+    return dbBatch(statements);
   }
 
   static async all() {

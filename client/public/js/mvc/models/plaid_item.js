@@ -24,6 +24,14 @@ export class PlaidItem extends ApplicationModel {
     return rows[0] ?? null;
   }
 
+  // Stores the sync position of the connection with that external id.
+  static cursorStatement(externalId, cursor) {
+    return {
+      sql: "UPDATE plaid_items SET cursor = ?, updated_at = ? WHERE proxy_external_id = ?",
+      bind: [cursor, this.now(), externalId],
+    };
+  }
+
   static async upsertByExternalId(externalId, attrs) {
     const found = await this.findByExternalId(externalId);
     if (found) return this.update(found.id, attrs);

@@ -1,6 +1,17 @@
 import { ApplicationModel } from "./application_model.js";
 import { monthRange } from "../month.js";
 
+// The fields a bank delivery owns; everything else on a row is the user's.
+export const BANK_OWNED_FIELDS = [
+  "account_id",
+  "amount",
+  "date",
+  "name",
+  "merchant_name",
+  "pending",
+  "plaid_category",
+];
+
 const LIST_ORDER = "ORDER BY t.date DESC, t.id DESC";
 // Unary plus keeps the planner off the deleted_at index (nearly every row is
 // live) so that lists walk the date index in order instead of sorting.
@@ -148,6 +159,29 @@ export class Transaction extends ApplicationModel {
     });
   }
 
+  // The same insert-or-update as one statement, for writing a whole page of
+  // bank deliveries in one transaction. `fields` holds the bank-owned fields.
+  static upsertByPlaidIdStatement(plaidTransactionId, fields, now = this.now()) {
+    const values = BANK_OWNED_FIELDS.map((column) => fields[column] ?? null);
+    const columns = BANK_OWNED_FIELDS.join(", ");
+    const updates = BANK_OWNED_FIELDS.map((c) => `${c} = excluded.${c}`).join(", ");
+    return {
+      sql: `INSERT INTO transactions
+        (${columns}, plaid_transaction_id, is_income, untracked, created_at, updated_at)
+        VALUES (${BANK_OWNED_FIELDS.map(() => "?").join(", ")}, ?, 0, 0, ?, ?)
+        ON CONFLICT (plaid_transaction_id) WHERE plaid_transaction_id IS NOT NULL
+        DO UPDATE SET ${updates}, updated_at = excluded.updated_at`,
+      bind: [...values, plaidTransactionId, now, now],
+    };
+  }
+
+  static destroyByPlaidIdStatement(plaidTransactionId, now = this.now()) {
+    return {
+      sql: "UPDATE transactions SET deleted_at = ?, updated_at = ? WHERE plaid_transaction_id = ?",
+      bind: [now, now, plaidTransactionId],
+    };
+  }
+
   static async destroy(id) {
     const now = this.now();
     await this.run("UPDATE transactions SET deleted_at = ?, updated_at = ? WHERE id = ?", [
@@ -158,11 +192,8 @@ export class Transaction extends ApplicationModel {
   }
 
   static async destroyByPlaidId(plaidTransactionId) {
-    const now = this.now();
-    await this.run(
-      "UPDATE transactions SET deleted_at = ?, updated_at = ? WHERE plaid_transaction_id = ?",
-      [now, now, plaidTransactionId],
-    );
+    const { sql, bind } = this.destroyByPlaidIdStatement(plaidTransactionId);
+    await this.run(sql, bind);
   }
 
   // Hard-deletes every transaction of an account, live or not (disconnect).

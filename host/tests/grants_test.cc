@@ -9,15 +9,15 @@ GrantChecker checker() {
   GrantConfig grant;
   grant.identifier = "default";
   grant.windows = {"main", "plaid-link"};
-  grant.permissions = {"sql:select", "fs:read-file"};
+  grant.permissions = {"sql.select", "fs.read_file"};
   return GrantChecker({grant}, "quenfold-app://localhost");
 }
 
 TEST(Grants, AllowsGrantedPermissionsToGrantedWindowsOnBuiltinPages) {
   const GrantChecker grants = checker();
-  EXPECT_TRUE(grants.check("main", "quenfold-app://localhost/index.html", "sql:select"));
+  EXPECT_TRUE(grants.check("main", "quenfold-app://localhost/index.html", "sql.select"));
   EXPECT_TRUE(grants.check("plaid-link", "quenfold-app://localhost/plaid_link_window.html?x=1",
-                           "fs:read-file"));
+                           "fs.read_file"));
 }
 
 TEST(Grants, RefusesEverythingElseWithTheReason) {
@@ -29,19 +29,19 @@ TEST(Grants, RefusesEverythingElseWithTheReason) {
     const char* message;
   };
   const Case cases[] = {
-      {"main", "quenfold-app://localhost/index.html", "window:set-title",
-       "not allowed: permission window:set-title is not granted to the window \"main\""},
-      {"other", "quenfold-app://localhost/index.html", "sql:select",
+      {"main", "quenfold-app://localhost/index.html", "window.set_title",
+       "not allowed: window.set_title is not granted to the window \"main\""},
+      {"other", "quenfold-app://localhost/index.html", "sql.select",
        "not allowed: no grant covers the window \"other\""},
-      {"main", "http://127.0.0.1:47629/index.html", "sql:select",
+      {"main", "http://127.0.0.1:47629/index.html", "sql.select",
        "not allowed: the calling page is not part of the built-in client"},
-      {"main", "quenfold-app://localhost.evil.com/index.html", "sql:select",
+      {"main", "quenfold-app://localhost.evil.com/index.html", "sql.select",
        "not allowed: the calling page is not part of the built-in client"},
-      {"main", "quenfold-app://x@evil/index.html", "sql:select",
+      {"main", "quenfold-app://x@evil/index.html", "sql.select",
        "not allowed: the calling page is not part of the built-in client"},
-      {"main", "about:blank", "sql:select",
+      {"main", "about:blank", "sql.select",
        "not allowed: the calling page is not part of the built-in client"},
-      {"main", "", "sql:select",
+      {"main", "", "sql.select",
        "not allowed: the calling page is not part of the built-in client"},
   };
   for (const Case& c : cases) {
@@ -56,10 +56,9 @@ TEST(Grants, TheBuiltinConfigurationGrantsBothWindowsTheServicesPagesUse) {
   const GrantChecker grants(config.grants, "quenfold-app://localhost");
   for (const char* label : {"main", "plaid-link"}) {
     for (const char* permission :
-         {"sql:load", "sql:select", "sql:execute", "sql:close", "fs:exists", "fs:read-file",
-          "fs:write-file", "fs:mkdir", "fs:remove", "fs:rename", "dialog:message",
-          "opener:open-url", "deep-link:get-current", "events:emit", "events:listen",
-          "webview:create", "window:close"}) {
+         {"sql.load", "sql.select", "sql.execute", "sql.close", "fs.exists", "fs.read_file",
+          "fs.write_file", "fs.mkdir", "fs.remove", "fs.rename", "dialog.confirm", "shell.open",
+          "deep_link.get_current", "event.emit", "event.listen", "window.create", "window.close"}) {
       EXPECT_TRUE(grants.check(label, "quenfold-app://localhost/index.html", permission))
           << label << " " << permission;
     }

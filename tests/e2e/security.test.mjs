@@ -25,7 +25,7 @@ test("the host refuses operations outside the grant, unknown operations and malf
     [
       "window.set_title",
       { title: "x" },
-      'window.set_title: not allowed: permission window:set-title is not granted to the window "main"',
+      'window.set_title: not allowed: window.set_title is not granted to the window "main"',
     ],
     ["fs.format", {}, 'bridge: unknown operation "fs.format"'],
     ["fs.exists", { path: 42 }, 'fs.exists: argument "path" must be a string'],

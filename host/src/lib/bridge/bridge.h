@@ -36,9 +36,10 @@ struct Call {
 // that message.
 using OperationHandler = Status (*)(Call& call);
 
+// A page may call an operation where a grant lists its name for the
+// calling window.
 struct Operation {
   std::string_view name;
-  std::string_view permission;
   OperationHandler handler;
 };
 

@@ -46,9 +46,7 @@ void dispatch_bridge_request(BridgeHost& app, const Caller& caller, std::string_
   if (!operation) return refuse(std::move(sink), "unknown operation \"" + name + "\"");
 
   auto reply = std::make_shared<Reply>(name, std::move(sink));
-  if (auto allowed =
-          app.grants().check(caller.window_label, caller.page_uri, operation->permission);
-      !allowed) {
+  if (auto allowed = app.grants().check(caller.window_label, caller.page_uri, name); !allowed) {
     log::warning("[bridge] refused " + name + " from window " + std::string(caller.window_label) +
                  ": " + allowed.error().message);
     return reply->reject(allowed.error().message);

@@ -34,7 +34,6 @@ Result<AppConfig> parse_app_config(std::string_view json_text) {
       grant.description = g.value("description", "");
       grant.windows = g.at("windows").get<std::vector<std::string>>();
       grant.permissions = g.at("permissions").get<std::vector<std::string>>();
-      grant.file_scope = g.value("fileScope", std::vector<std::string>{});
       config.grants.push_back(std::move(grant));
     }
     return config;

@@ -24,8 +24,7 @@ struct GrantConfig {
   std::string identifier;
   std::string description;
   std::vector<std::string> windows;
-  std::vector<std::string> permissions;
-  std::vector<std::string> file_scope;
+  std::vector<std::string> permissions;  // names of bridge operations
 };
 
 struct AppConfig {
@@ -33,7 +32,7 @@ struct AppConfig {
   std::string product_name;
   std::string version;
   std::vector<std::string> schemes;
-  std::vector<std::string> icons;
+  std::vector<std::string> icons;  // built-in files; the PNG ones are the windows' icons
   std::vector<WindowConfig> windows;
   std::vector<GrantConfig> grants;
 };

@@ -34,7 +34,7 @@ bool GrantChecker::is_builtin_page(std::string_view uri) const {
 }
 
 Status GrantChecker::check(std::string_view window_label, std::string_view page_uri,
-                           std::string_view permission) const {
+                           std::string_view operation) const {
   if (!is_builtin_page(page_uri)) {
     return error("not allowed: the calling page is not part of the built-in client");
   }
@@ -45,7 +45,7 @@ Status GrantChecker::check(std::string_view window_label, std::string_view page_
       continue;
     }
     window_granted = true;
-    if (std::find(grant.permissions.begin(), grant.permissions.end(), permission) !=
+    if (std::find(grant.permissions.begin(), grant.permissions.end(), operation) !=
         grant.permissions.end()) {
       return ok();
     }
@@ -53,8 +53,8 @@ Status GrantChecker::check(std::string_view window_label, std::string_view page_
   if (!window_granted) {
     return error("not allowed: no grant covers the window \"" + std::string(window_label) + "\"");
   }
-  return error("not allowed: permission " + std::string(permission) +
-               " is not granted to the window \"" + std::string(window_label) + "\"");
+  return error("not allowed: " + std::string(operation) + " is not granted to the window \"" +
+               std::string(window_label) + "\"");
 }
 
 }  // namespace quenfold

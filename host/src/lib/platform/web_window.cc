@@ -9,10 +9,12 @@
 namespace quenfold {
 namespace {
 
-// Loads one of the built-in PNG icons.
-GdkPixbuf* builtin_icon(const HostApp& app, const char* path) {
-  auto bytes = app.assets().read(path);
-  if (!bytes) return nullptr;
+// One of the built-in icons, when it is a PNG image (the other formats are
+// for other desktops).
+GdkPixbuf* builtin_icon(const HostApp& app, const std::string& path) {
+  auto asset = app.assets().lookup(path);
+  if (!asset || asset->content_type != "image/png") return nullptr;
+  const std::string* bytes = &asset->body;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GdkPixbuf* pixbuf = nullptr;
   if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(),
@@ -56,7 +58,7 @@ WebWindow::WebWindow(HostApp& app, const WindowConfig& config) : m_app(app), m_l
     gtk_widget_set_size_request(GTK_WIDGET(m_view), config.min_width, config.min_height);
   }
   GList* icons = nullptr;
-  for (const char* path : {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png"}) {
+  for (const std::string& path : app.config().icons) {
     if (GdkPixbuf* icon = builtin_icon(app, path)) icons = g_list_append(icons, icon);
   }
   gtk_window_set_icon_list(m_window, icons);

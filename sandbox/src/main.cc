@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
     ServiceConfig config;
     if (!options.state_path.empty()) config.state_path = options.state_path;
     config.access_ttl_seconds = options.access_ttl_seconds;
+    config.card_payments = options.card_payments;
+    config.beta_mode = options.beta_mode;
     Service service(config);
     Router router(service);
     HttpServer server([&router](const Request& request) { return router.handle(request); },

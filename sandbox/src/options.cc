@@ -21,12 +21,16 @@ std::optional<std::int64_t> parse_number(const std::string& text, std::int64_t l
 
 std::string usage_text() {
   return "Usage: sandbox-proxy [--port N] [--state FILE] [--access-ttl SECONDS] [--quiet]\n"
+         "                     [--card-payments] [--beta-mode]\n"
          "\n"
          "  --port N              port on 127.0.0.1 (default 47630; 0 picks a free one)\n"
          "  --state FILE          keep accounts, balances and bank data in this SQLite file\n"
          "                        (default: in memory, gone when the process ends)\n"
          "  --access-ttl SECONDS  lifetime of access tokens (default 900)\n"
-         "  --quiet               do not log requests\n";
+         "  --quiet               do not log requests\n"
+         "  --card-payments       take top-ups by card through the card processor stand-in\n"
+         "                        (default: top-ups are free development credits)\n"
+         "  --beta-mode           refuse every top-up with 403 \"beta_mode\"\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
@@ -48,6 +52,10 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
       options.help = true;
     } else if (name == "--quiet") {
       options.quiet = true;
+    } else if (name == "--card-payments") {
+      options.card_payments = true;
+    } else if (name == "--beta-mode") {
+      options.beta_mode = true;
     } else if (name == "--port") {
       auto port = value();
       auto number = port ? parse_number(*port, 0, 65535) : std::nullopt;

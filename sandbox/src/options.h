@@ -12,6 +12,8 @@ struct Options {
   std::string state_path;      // empty: state lives in memory
   std::int64_t access_ttl_seconds = 900;
   bool quiet = false;  // no request log
+  bool card_payments = false;
+  bool beta_mode = false;
   bool help = false;
 };
 

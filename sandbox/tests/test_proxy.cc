@@ -10,6 +10,8 @@ TestProxy::TestProxy(Settings settings) : m_now(std::make_shared<std::int64_t>(k
   ServiceConfig config;
   config.access_ttl_seconds = settings.access_ttl_seconds;
   config.starting_balance_cents = settings.starting_balance_cents;
+  config.card_payments = settings.card_payments;
+  config.beta_mode = settings.beta_mode;
   config.password_cost = crypto::PasswordCost::minimal();
   config.clock = [now = m_now] { return *now; };
   m_service = std::make_unique<Service>(config);

@@ -7,6 +7,7 @@
 #include "auth_api.h"
 #include "capability_api.h"
 #include "cors.h"
+#include "link_widget_api.h"
 #include "service.h"
 #include "usage_api.h"
 
@@ -35,6 +36,14 @@ constexpr Route kRoutes[] = {
     {"GET", "/api/usage/log", handle_usage_log},
     {"GET", "/api/usage/summary", handle_usage_summary},
     {"GET", "/health", handle_health},
+    {"GET", "/link/v2/stable/link-initialize.js", handle_link_script},
+    {"GET", "/link/v2/stable/overlay.html", handle_link_overlay_page},
+    {"GET", "/link/v2/stable/overlay.js", handle_link_overlay_script},
+    {"POST", "/link/v2/stable/session", handle_link_widget_session},
+    {"POST", "/link/v2/stable/select", handle_link_select},
+    {"POST", "/link/v2/stable/resume", handle_link_resume},
+    {"GET", "/link/oauth/consent", handle_consent_page},
+    {"POST", "/link/oauth/consent", handle_consent_decision},
 };
 
 }  // namespace

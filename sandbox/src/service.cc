@@ -24,7 +24,8 @@ Service::Service(ServiceConfig config)
       m_sessions(m_db, m_signer, m_config.clock,
                  {m_config.access_ttl_seconds, m_config.refresh_ttl_seconds}),
       m_ledger(m_db, m_config.clock),
-      m_bank(m_db, m_config.clock) {
+      m_bank(m_db, m_config.clock),
+      m_link_sessions(m_db, m_config.clock) {
   try {
     prepare_schema(m_db);
   } catch (const std::exception& error) {

@@ -36,7 +36,7 @@ Json removed_entry(const BankTransaction& transaction) {
 Bank::Bank(Database& db, Clock clock) : m_db(db), m_clock(std::move(clock)) {}
 
 BankItem Bank::link(std::int64_t user_id, std::string_view public_token,
-                    const std::optional<std::string>& institution_name) {
+                    const std::optional<std::string>& institution_name, const Institution* picked) {
   std::string token_hash = crypto::hex_encode(crypto::sha256(public_token));
   auto used = m_db.prepare("SELECT 1 FROM exchanged_public_tokens WHERE token_hash = ?");
   used.bind(1, token_hash);
@@ -47,6 +47,7 @@ BankItem Bank::link(std::int64_t user_id, std::string_view public_token,
   std::uint64_t seed = seed_from_text(public_token);
   const Institution* institution =
       institution_name ? find_institution_by_name(*institution_name) : nullptr;
+  if (institution == nullptr) institution = picked;
   if (institution == nullptr) institution = &institutions()[seed % institutions().size()];
 
   BankItem item;

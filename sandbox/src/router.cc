@@ -8,6 +8,7 @@
 #include "capability_api.h"
 #include "card/card_processor_api.h"
 #include "cors.h"
+#include "link_widget_api.h"
 #include "service.h"
 #include "usage_api.h"
 
@@ -43,6 +44,14 @@ constexpr Route kRoutes[] = {
     {"GET", "/v3/challenge.js", card::handle_web_file},
     {"POST", "/v3/confirm", card::handle_confirm},
     {"POST", "/v3/authenticate", card::handle_authenticate},
+    {"GET", "/link/v2/stable/link-initialize.js", handle_link_script},
+    {"GET", "/link/v2/stable/overlay.html", handle_link_overlay_page},
+    {"GET", "/link/v2/stable/overlay.js", handle_link_overlay_script},
+    {"POST", "/link/v2/stable/session", handle_link_widget_session},
+    {"POST", "/link/v2/stable/select", handle_link_select},
+    {"POST", "/link/v2/stable/resume", handle_link_resume},
+    {"GET", "/link/oauth/consent", handle_consent_page},
+    {"POST", "/link/oauth/consent", handle_consent_decision},
 };
 
 }  // namespace

@@ -114,6 +114,26 @@ CREATE TABLE IF NOT EXISTS bank_transactions (
   data TEXT NOT NULL,
   PRIMARY KEY (item_id, transaction_id)
 );
+CREATE TABLE IF NOT EXISTS link_tokens (
+  token_hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  redirect_uri TEXT NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS widget_public_tokens (
+  token_hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  institution_id TEXT NOT NULL,
+  issued_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS link_sign_ins (
+  id TEXT PRIMARY KEY,
+  link_token_hash TEXT NOT NULL REFERENCES link_tokens(token_hash),
+  institution_id TEXT NOT NULL,
+  decision TEXT,
+  finished_at INTEGER,
+  created_at INTEGER NOT NULL
+);
 )sql";
 
 }  // namespace

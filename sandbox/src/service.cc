@@ -24,7 +24,8 @@ Service::Service(ServiceConfig config)
       m_sessions(m_db, m_signer, m_config.clock,
                  {m_config.access_ttl_seconds, m_config.refresh_ttl_seconds}),
       m_ledger(m_db, m_config.clock),
-      m_bank(m_db, m_config.clock, m_config.bank_history) {
+      m_bank(m_db, m_config.clock, m_config.bank_history),
+      m_link_sessions(m_db, m_config.clock) {
   if (m_config.publishable_key.empty()) {
     m_config.publishable_key = "pk_test_sandbox_" + crypto::hex_encode(crypto::random_bytes(12));
   }

@@ -5,6 +5,7 @@
 
 #include "accounts.h"
 #include "bank/bank.h"
+#include "bank/link_sessions.h"
 #include "clock.h"
 #include "crypto.h"
 #include "database.h"
@@ -46,6 +47,7 @@ class Service {
   Sessions& sessions() { return m_sessions; }
   Ledger& ledger() { return m_ledger; }
   bank::Bank& bank() { return m_bank; }
+  bank::LinkSessions& link_sessions() { return m_link_sessions; }
 
  private:
   ServiceConfig m_config;
@@ -55,6 +57,7 @@ class Service {
   Sessions m_sessions;
   Ledger m_ledger;
   bank::Bank m_bank;
+  bank::LinkSessions m_link_sessions;
 };
 
 }  // namespace sandbox

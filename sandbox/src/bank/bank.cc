@@ -37,7 +37,7 @@ Bank::Bank(Database& db, Clock clock, HistoryShape history)
     : m_db(db), m_clock(std::move(clock)), m_history(history) {}
 
 BankItem Bank::link(std::int64_t user_id, std::string_view public_token,
-                    const std::optional<std::string>& institution_name) {
+                    const std::optional<std::string>& institution_name, const Institution* picked) {
   std::string token_hash = crypto::hex_encode(crypto::sha256(public_token));
   auto used = m_db.prepare("SELECT 1 FROM exchanged_public_tokens WHERE token_hash = ?");
   used.bind(1, token_hash);
@@ -48,6 +48,7 @@ BankItem Bank::link(std::int64_t user_id, std::string_view public_token,
   std::uint64_t seed = seed_from_text(public_token);
   const Institution* institution =
       institution_name ? find_institution_by_name(*institution_name) : nullptr;
+  if (institution == nullptr) institution = picked;
   if (institution == nullptr) institution = &institutions()[seed % institutions().size()];
 
   BankItem item;

@@ -39,9 +39,12 @@ class Bank {
   Bank(Database& db, Clock clock, HistoryShape history = {});
 
   // Turns a public token from the link widget into a connection. The token's
-  // text seeds the connection's data; each token can be exchanged once.
+  // text seeds the connection's data; each token can be exchanged once. The
+  // bank is the one `institution_name` names, else `picked` (the bank the
+  // widget issued the token for), else one chosen by the token's text.
   BankItem link(std::int64_t user_id, std::string_view public_token,
-                const std::optional<std::string>& institution_name);
+                const std::optional<std::string>& institution_name,
+                const Institution* picked = nullptr);
   // The user's connection with that external id; ApiError 404 otherwise.
   BankItem find(std::int64_t user_id, std::string_view external_id);
 

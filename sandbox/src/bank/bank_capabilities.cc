@@ -3,6 +3,7 @@
 #include "api_error.h"
 #include "calendar.h"
 #include "crypto.h"
+#include "http_types.h"
 #include "json_body.h"
 #include "service.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr std::int64_t kDefaultPageSize = 100;
 constexpr std::int64_t kMaxPageSize = 500;
-constexpr std::int64_t kLinkTokenLifetimeMillis = 4 * 3600 * 1000;
 constexpr std::size_t kMaxTokenLength = 512;
 
 std::int64_t page_size(const Json& payload) {
@@ -25,6 +25,16 @@ std::int64_t date_member(const Json& payload, const char* name) {
   auto day = calendar::parse_date(required_string(payload, name));
   if (!day) throw_bad_request(std::string(name) + " must be a date (YYYY-MM-DD)");
   return *day;
+}
+
+bool is_redirect_address(const std::string& uri) {
+  std::string lower = to_lower(uri);
+  if (!lower.starts_with("http://") && !lower.starts_with("https://")) return false;
+  if (uri.size() > 2048) return false;
+  for (unsigned char c : uri) {
+    if (c <= 0x20 || c == 0x7f || c == '"' || c == '<' || c == '>') return false;
+  }
+  return true;
 }
 
 BankItem connection(CapabilityCall& call) {
@@ -40,10 +50,12 @@ Json link_session(CapabilityCall& call) {
     for (const auto& product : *products) valid = valid && product.is_string();
     if (!valid) throw_bad_request("products must be a non-empty list of product names");
   }
-  optional_string(call.payload, "redirect_uri");
-  return {{"link_token", "link-sandbox-" + crypto::hex_encode(crypto::random_bytes(16))},
-          {"expiration",
-           calendar::format_timestamp(call.service.now_millis() + kLinkTokenLifetimeMillis)}};
+  auto redirect_uri = optional_string(call.payload, "redirect_uri");
+  if (redirect_uri && !redirect_uri->empty() && !is_redirect_address(*redirect_uri)) {
+    throw_bad_request("redirect_uri must be an http:// or https:// address");
+  }
+  auto link = call.service.link_sessions().issue(call.user_id, redirect_uri);
+  return {{"link_token", link.token}, {"expiration", calendar::format_timestamp(link.expires_at)}};
 }
 
 Json exchange_token(CapabilityCall& call) {
@@ -54,7 +66,16 @@ Json exchange_token(CapabilityCall& call) {
   }
   auto institution_name = optional_string(call.payload, "institution_name");
   optional_string(call.payload, "item_type");
-  BankItem item = call.service.bank().link(call.user_id, public_token, institution_name);
+  // A token the link widget handed out belongs to the user it was made for
+  // and names its bank; other "public-" texts pick a bank from their text.
+  const Institution* picked = nullptr;
+  if (auto issued = call.service.link_sessions().find_public_token(public_token)) {
+    if (issued->user_id != call.user_id) {
+      throw ApiError(400, "public_token was issued to another user", "invalid_public_token");
+    }
+    picked = issued->institution;
+  }
+  BankItem item = call.service.bank().link(call.user_id, public_token, institution_name, picked);
   return {{"external_id", item.external_id},
           {"institution_id", item.institution->id},
           {"institution_name", item.institution_name}};

@@ -117,6 +117,15 @@ describe("billing with development credits", { skip: sandboxMissing }, () => {
     await sandbox?.stop();
   });
 
+  test("the cost confirmation is served the same under /js/ and /assets/", async () => {
+    const copies = await app.session.evaluate(
+      "Promise.all(['/js/capability_confirm.js', '/assets/capability_confirm.js'].map((path) => fetch(path).then((r) => r.ok && r.text())))",
+    );
+    assert.equal(copies.ok, true, copies.error);
+    assert.ok(copies.value[0].includes("export async function confirmCapability"));
+    assert.equal(copies.value[1], copies.value[0]);
+  });
+
   test("the page shows the balance and the paid calls made before", async () => {
     await until(app, "#billing-balance", "$4.40");
     assert.equal(await textOf(app, "#billing-balance-note"), "Dev credits — no real charges");
@@ -304,5 +313,44 @@ describe("billing with card payments", { skip: sandboxMissing }, () => {
     await until(app, "#billing-status", "$10.00 added successfully!");
     await until(app, "#billing-balance", "$40.00");
     assert.equal((await account.invoke("get_balance")).balance_cents, 4000);
+  });
+
+  test("a card that asks for authentication is charged only once the cardholder completes it", async () => {
+    const { session } = app;
+    await click(app, '[data-action="click->billing#showNewCardForm"]');
+    await waitFor(() => shown(app, "billing-new-card"), { message: "the card field" });
+    assert.equal(await shown(app, "billing-saved-card"), false);
+
+    for (const answer of ["fail", "complete"]) {
+      await enterCard("4000 0027 6000 3184");
+      await setAmount(app, "5");
+      await click(app, '[data-action="click->billing#topUpNewCard"]');
+      await answerDialog(app, "confirm");
+      const challenge = await waitFor(
+        async () => (await session.findAll('iframe[title="Payment authentication"]'))[0],
+        { message: "the authentication challenge" },
+      );
+      await session.switchToFrame(challenge);
+      try {
+        const button = await waitFor(async () => (await session.findAll(`#${answer}`))[0], {
+          message: `the challenge's ${answer} button`,
+        });
+        await session.click(button);
+      } finally {
+        await session.switchToFrame(null);
+      }
+      if (answer === "fail") {
+        await until(
+          app,
+          "#billing-status",
+          "Payment failed: We are unable to authenticate your payment method. Please choose a different payment method and try again.",
+        );
+        assert.equal((await account.invoke("get_balance")).balance_cents, 4000);
+      }
+    }
+    await until(app, "#billing-status", "$5.00 added successfully!");
+    await until(app, "#billing-balance", "$45.00");
+    assert.equal((await session.findAll('iframe[title="Payment authentication"]')).length, 0);
+    assert.equal((await account.invoke("get_balance")).balance_cents, 4500);
   });
 });

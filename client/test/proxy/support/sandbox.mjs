@@ -2,7 +2,8 @@
 // test file, and stops it when the file is done.
 //
 //   const sandbox = await startSandbox({ accessTtl: 1 });  // null when not built
-//   startSandbox({ args: ["--history-days", "365"] })      // further options
+//   startSandbox({ args: ["--history-days", "365"] })      // further options, e.g.
+//   const cards = await startSandbox({ args: ["--card-payments"] });
 //   sandbox.baseUrl ... await sandbox.stop();
 //   sandbox.requests("/api/auth/refresh")  // how many such requests it answered
 import { spawn } from "node:child_process";

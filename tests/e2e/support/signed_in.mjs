@@ -6,15 +6,18 @@
 //   await app.sql("INSERT INTO category_groups (name) VALUES (?)", ["Home"]);
 //   await app.go("/budgets/2024-03");
 //   const tile = await app.waitFor("#income-modal-btn");
-import { copyFileSync } from "node:fs";
+import { copyFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { makeDirs, startApp, waitFor } from "./app.mjs";
 import { signIn } from "./session.mjs";
 
-// `database`: a database file to start with instead of an empty one.
-export async function startSignedIn({ database } = {}) {
+// `database`: a database file to start with instead of an empty one;
+// `session`: the members of "auth.json" (real tokens of a sandbox account)
+// instead of a made-up access token.
+export async function startSignedIn({ database, session: tokens } = {}) {
   const dirs = signIn(makeDirs());
   if (database) copyFileSync(database, join(dirs.appData, "quenfold.db"));
+  if (tokens) writeFileSync(join(dirs.appData, "auth.json"), JSON.stringify(tokens));
   const app = await startApp({ dirs });
   const { session } = app;
   await waitFor(() => session.execute("return Boolean(document.getElementById('main-content'))"), {

@@ -13,6 +13,7 @@ PACKAGES=(
   nodejs npm
   webkit2gtk-driver xvfb xauth dbus dbus-x11 at-spi2-core
   xdg-utils desktop-file-utils shared-mime-info
+  chromium
 )
 
 missing=()

@@ -35,6 +35,12 @@ if [[ -x "$BUILD_DIR/sandbox-proxy" ]] && ! answers 47630; then
   for _ in $(seq 50); do answers 47630 && break; sleep 0.1; done
 fi
 
+# The browser hand-off test drives chromium over a WebSocket; Node 20 has
+# one behind a flag.
+if ! node -e 'process.exit(typeof WebSocket === "function" ? 0 : 1)'; then
+  export NODE_OPTIONS="${NODE_OPTIONS:+$NODE_OPTIONS }--experimental-websocket --no-warnings=ExperimentalWarning"
+fi
+
 if (($#)); then
   node --test --test-concurrency=1 "$@"
 else

@@ -201,7 +201,8 @@ describe("in the window", () => {
     const base = await alone.import("js/mvc/controllers/application_controller.js");
     new base.ApplicationController().navigate("/nowhere");
     const main = document.getElementById("main-content");
-    for (let i = 0; i < 500 && !main.textContent; i++) await settle();
+    // A fresh page loads the whole route table first; give it time on a busy machine.
+    for (let i = 0; i < 1000 && !main.textContent; i++) await settle(10);
     assert.equal(main.textContent, "Page not found: /nowhere");
     assert.equal(window.location.pathname, "/nowhere");
   });

@@ -12,18 +12,24 @@ async function start(args) {
 }
 
 test("a start by a deep link hands it out once, then a second launch reaches onOpenUrl", async () => {
-  const app = await start(["quenfold://plaid-link-exit"]);
-  const first = await app.call("h.getCurrentDeepLinkUrls()");
-  const second = await app.call("h.getCurrentDeepLinkUrls()");
-  assert.deepEqual(first, { ok: true, value: ["quenfold://plaid-link-exit"] });
-  assert.deepEqual(second, { ok: true, value: null });
+  // The boot's deep-link receiver takes the launch link (billing moves the
+  // window); every later request answers null.
+  const app = await start(["quenfold://plaid-link-billing"]);
+  await waitFor(
+    async () => (await app.session.execute("return location.pathname")) === "/billing",
+    {
+      message: "the launch link to reach the receiver",
+    },
+  );
+  assert.deepEqual(await app.call("h.getCurrentDeepLinkUrls()"), { ok: true, value: null });
 
   await app.session.navigate("quenfold-app://localhost/index.html");
   await app.waitForPage();
   assert.deepEqual(await app.call("h.getCurrentDeepLinkUrls()"), { ok: true, value: null });
 
   await app.call("h.onOpenUrl((urls) => (window.opened ??= []).push(urls)).then(() => true)");
-  const url = "quenfold://plaid-link-success?data=eyJhIjoxfQ";
+  // An exit: the receiver leaves the window where it is.
+  const url = "quenfold://plaid-link-exit?from=second-launch";
   const launch = await app.launchAgain([url]);
   assert.equal(launch.code, 0, launch.stderr);
   const opened = await waitFor(() => app.session.execute("return window.opened"));
@@ -63,3 +69,55 @@ for (const args of [
     await app.stop();
   });
 }
+
+test("a start by a success link stores the connection once the database is ready", async () => {
+  const result = {
+    external_id: "item_launch",
+    institution_name: "Crédit Été <b>Bank</b>",
+    accounts: [
+      {
+        plaid_account_id: "acc-launch-1",
+        name: "Checking",
+        account_type: "depository",
+        subtype: "checking",
+        mask: "0001",
+        current_balance: 42.5,
+        available_balance: 40,
+      },
+    ],
+  };
+  const data = Buffer.from(JSON.stringify(result)).toString("base64url");
+  const app = await start([`quenfold://plaid-link-success?data=${data}`]);
+  const path = () => app.session.execute("return location.pathname");
+  await waitFor(async () => (await path()) === "/accounts", { message: "/accounts" });
+  const card = await waitFor(() =>
+    app.session.execute(
+      "return document.querySelector('[data-disconnect]')?.dataset.institutionName",
+    ),
+  );
+  assert.equal(card, "Crédit Été <b>Bank</b>");
+  assert.equal(
+    await app.session.execute("return document.querySelectorAll('#main-content b').length"),
+    0,
+  );
+  const rows = await app.call(
+    "h.SqlDatabase.load('sqlite:quenfold.db').then((db) => db.select('SELECT plaid_account_id, current_balance FROM accounts'))",
+  );
+  assert.deepEqual(rows, {
+    ok: true,
+    value: [{ plaid_account_id: "acc-launch-1", current_balance: 42.5 }],
+  });
+
+  // Later links reach the running program: billing moves the window, a
+  // malformed success leads back to the banks page, an exit changes nothing.
+  for (const [url, expected] of [
+    ["quenfold://plaid-link-billing", "/billing"],
+    ["quenfold://plaid-link-success?data=%%%", "/banks/link"],
+    ["quenfold://plaid-link-exit", "/banks/link"],
+  ]) {
+    const launch = await app.launchAgain([url]);
+    assert.equal(launch.code, 0, launch.stderr);
+    await waitFor(async () => (await path()) === expected, { message: `${url} -> ${expected}` });
+  }
+  await app.stop();
+});

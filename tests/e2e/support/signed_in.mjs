@@ -6,16 +6,18 @@
 //   await app.sql("INSERT INTO category_groups (name) VALUES (?)", ["Home"]);
 //   await app.go("/budgets/2024-03");
 //   const tile = await app.waitFor("#income-modal-btn");
-import { copyFileSync } from "node:fs";
+import { copyFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { makeDirs, startApp, waitFor } from "./app.mjs";
 import { signIn } from "./session.mjs";
 
 // `database`: a database file to start with instead of an empty one;
-// `tokens`: a real session ({ token, refresh_token }) instead of the stand-in.
-export async function startSignedIn({ database, tokens } = {}) {
+// `tokens`: a real session ({ token, refresh_token }) instead of the stand-in;
+// `session`: the members of "auth.json" as they are to be written.
+export async function startSignedIn({ database, tokens, session: members } = {}) {
   const dirs = signIn(makeDirs(), tokens);
   if (database) copyFileSync(database, join(dirs.appData, "quenfold.db"));
+  if (members) writeFileSync(join(dirs.appData, "auth.json"), JSON.stringify(members));
   const app = await startApp({ dirs });
   const { session } = app;
   await waitFor(() => session.execute("return Boolean(document.getElementById('main-content'))"), {

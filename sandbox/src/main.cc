@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
     config.access_ttl_seconds = options.access_ttl_seconds;
     config.starting_balance_cents = options.starting_balance_cents;
     config.bank_history = {options.history_days, options.daily_purchases};
+    config.card_payments = options.card_payments;
+    config.beta_mode = options.beta_mode;
     Service service(config);
     Router router(service);
     HttpServer server([&router](const Request& request) { return router.handle(request); },

@@ -23,6 +23,7 @@ std::string usage_text() {
   return "Usage: sandbox-proxy [--port N] [--state FILE] [--access-ttl SECONDS] [--quiet]\n"
          "                     [--starting-balance CENTS] [--history-days N] [--daily-purchases "
          "N]\n"
+         "                     [--card-payments] [--beta-mode]\n"
          "\n"
          "  --port N              port on 127.0.0.1 (default 47630; 0 picks a free one)\n"
          "  --state FILE          keep accounts, balances and bank data in this SQLite file\n"
@@ -32,7 +33,10 @@ std::string usage_text() {
          "  --starting-balance CENTS  balance of every new account (default 500)\n"
          "  --history-days N      days of history a new bank connection holds (default 90)\n"
          "  --daily-purchases N   everyday purchases on each of those days (default: 0 to 3\n"
-         "                        at random); e.g. 370 days of 27 hold about 10,100\n";
+         "                        at random); e.g. 370 days of 27 hold about 10,100\n"
+         "  --card-payments       take top-ups by card through the card processor stand-in\n"
+         "                        (default: top-ups are free development credits)\n"
+         "  --beta-mode           refuse every top-up with 403 \"beta_mode\"\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
@@ -54,6 +58,10 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
       options.help = true;
     } else if (name == "--quiet") {
       options.quiet = true;
+    } else if (name == "--card-payments") {
+      options.card_payments = true;
+    } else if (name == "--beta-mode") {
+      options.beta_mode = true;
     } else if (name == "--port") {
       auto port = value();
       auto number = port ? parse_number(*port, 0, 65535) : std::nullopt;

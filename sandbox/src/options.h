@@ -15,6 +15,8 @@ struct Options {
   std::int64_t starting_balance_cents = 500;  // of every new account
   std::int64_t history_days = 90;
   std::optional<std::int64_t> daily_purchases;  // unset: 0 to 3 at random
+  bool card_payments = false;
+  bool beta_mode = false;
   bool help = false;
 };
 

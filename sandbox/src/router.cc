@@ -6,6 +6,7 @@
 #include "api_error.h"
 #include "auth_api.h"
 #include "capability_api.h"
+#include "card/card_processor_api.h"
 #include "cors.h"
 #include "service.h"
 #include "usage_api.h"
@@ -35,6 +36,13 @@ constexpr Route kRoutes[] = {
     {"GET", "/api/usage/log", handle_usage_log},
     {"GET", "/api/usage/summary", handle_usage_summary},
     {"GET", "/health", handle_health},
+    {"GET", "/v3/", card::handle_web_file},
+    {"GET", "/v3/card-field.html", card::handle_web_file},
+    {"GET", "/v3/card-field.js", card::handle_web_file},
+    {"GET", "/v3/challenge.html", card::handle_web_file},
+    {"GET", "/v3/challenge.js", card::handle_web_file},
+    {"POST", "/v3/confirm", card::handle_confirm},
+    {"POST", "/v3/authenticate", card::handle_authenticate},
 };
 
 }  // namespace

@@ -58,6 +58,30 @@ CREATE TABLE IF NOT EXISTS usage_records (
   invoked_at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS usage_records_by_user ON usage_records (user_id, invoked_at);
+CREATE TABLE IF NOT EXISTS payment_intents (
+  id TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  amount_cents INTEGER NOT NULL,
+  client_secret_hash TEXT NOT NULL UNIQUE,
+  status TEXT NOT NULL,
+  card_brand TEXT,
+  card_last4 TEXT,
+  card_exp_month INTEGER,
+  card_exp_year INTEGER,
+  credited_at INTEGER,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS payment_methods (
+  id TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  brand TEXT NOT NULL,
+  last4 TEXT NOT NULL,
+  exp_month INTEGER NOT NULL,
+  exp_year INTEGER NOT NULL,
+  needs_authentication INTEGER NOT NULL DEFAULT 0,
+  is_default INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS bank_items (
   id INTEGER PRIMARY KEY,
   user_id INTEGER NOT NULL REFERENCES users(id),

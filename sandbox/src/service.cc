@@ -25,6 +25,9 @@ Service::Service(ServiceConfig config)
                  {m_config.access_ttl_seconds, m_config.refresh_ttl_seconds}),
       m_ledger(m_db, m_config.clock),
       m_bank(m_db, m_config.clock, m_config.bank_history) {
+  if (m_config.publishable_key.empty()) {
+    m_config.publishable_key = "pk_test_sandbox_" + crypto::hex_encode(crypto::random_bytes(12));
+  }
   try {
     prepare_schema(m_db);
   } catch (const std::exception& error) {

@@ -20,6 +20,13 @@ struct ServiceConfig {
   std::int64_t refresh_ttl_seconds = 30 * 24 * 3600;
   // Granted at sign-up so the bank flows can be tried at once.
   std::int64_t starting_balance_cents = 500;
+  // Top-ups by card through the card processor stand-in; off, top-ups are
+  // free development credits.
+  bool card_payments = false;
+  // Top-ups are refused with 403 "beta_mode", as before a service opens them.
+  bool beta_mode = false;
+  // The key the card script is set up with; chosen at random when empty.
+  std::string publishable_key;
   crypto::PasswordCost password_cost = crypto::PasswordCost::interactive();
   Clock clock = system_clock();
   bank::HistoryShape bank_history;

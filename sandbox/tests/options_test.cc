@@ -13,14 +13,18 @@ TEST(Options, ParsesTheDocumentedOptions) {
   EXPECT_EQ(defaults.options->access_ttl_seconds, 900);
   EXPECT_EQ(defaults.options->history_days, 90);
   EXPECT_FALSE(defaults.options->daily_purchases);
+  EXPECT_FALSE(defaults.options->card_payments);
+  EXPECT_FALSE(defaults.options->beta_mode);
 
-  auto given =
-      parse_options({"--port", "0", "--state=run/state.db", "--access-ttl", "5", "--quiet"});
+  auto given = parse_options({"--port", "0", "--state=run/state.db", "--access-ttl", "5", "--quiet",
+                              "--card-payments", "--beta-mode"});
   ASSERT_TRUE(given.options) << given.error;
   EXPECT_EQ(given.options->port, 0);
   EXPECT_EQ(given.options->state_path, "run/state.db");
   EXPECT_EQ(given.options->access_ttl_seconds, 5);
   EXPECT_TRUE(given.options->quiet);
+  EXPECT_TRUE(given.options->card_payments);
+  EXPECT_TRUE(given.options->beta_mode);
 
   auto history =
       parse_options({"--history-days", "365", "--daily-purchases=27", "--starting-balance", "33"});

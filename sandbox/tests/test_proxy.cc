@@ -11,6 +11,8 @@ TestProxy::TestProxy(Settings settings) : m_now(std::make_shared<std::int64_t>(k
   config.access_ttl_seconds = settings.access_ttl_seconds;
   config.starting_balance_cents = settings.starting_balance_cents;
   config.bank_history = settings.bank_history;
+  config.card_payments = settings.card_payments;
+  config.beta_mode = settings.beta_mode;
   config.password_cost = crypto::PasswordCost::minimal();
   config.clock = [now = m_now] { return *now; };
   m_service = std::make_unique<Service>(config);

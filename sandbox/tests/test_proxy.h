@@ -19,6 +19,8 @@ class TestProxy {
     std::int64_t access_ttl_seconds = 900;
     std::int64_t starting_balance_cents = 500;
     bank::HistoryShape bank_history = {};
+    bool card_payments = false;
+    bool beta_mode = false;
   };
   // 2024-03-15T12:00:00Z
   static constexpr std::int64_t kStartMillis = 1710504000000;

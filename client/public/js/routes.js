@@ -21,6 +21,7 @@ import { DashboardController } from "./mvc/controllers/dashboard_controller.js";
 import { SinkingFundsController } from "./mvc/controllers/sinking_funds_controller.js";
 import { ReportsController } from "./mvc/controllers/reports_controller.js";
 import { DataController } from "./mvc/controllers/data_controller.js";
+import { BillingController } from "./mvc/controllers/billing_controller.js";
 
 export const routes = [
   route("/", DashboardController, "show"),
@@ -45,6 +46,7 @@ export const routes = [
   route("/category_groups/new", CategoryGroupsController, "new"),
   route("/category_groups/N/edit", CategoryGroupsController, "edit", ["id"]),
   route("/data", DataController, "show"),
+  route("/billing", BillingController, "show"),
 ];
 
 export { route };

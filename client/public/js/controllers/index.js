@@ -4,6 +4,7 @@
 // "transaction-assign", "transaction-edit-date", "tx-type".
 import NavController from "./nav_controller.js";
 import AutoSubmitController from "./auto_submit_controller.js";
+import BillingController from "./billing_controller.js";
 import BudgetCategoryController from "./budget_category_controller.js";
 import DataController from "./data_controller.js";
 import PlaidSyncController from "./plaid_sync_controller.js";
@@ -15,6 +16,7 @@ import TxTypeController from "./tx_type_controller.js";
 export const behaviours = [
   ["nav", NavController],
   ["auto-submit", AutoSubmitController],
+  ["billing", BillingController],
   ["budget-category", BudgetCategoryController],
   ["data", DataController],
   ["plaid-sync", PlaidSyncController],

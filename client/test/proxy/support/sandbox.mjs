@@ -2,7 +2,7 @@
 // test file, and stops it when the file is done.
 //
 //   const sandbox = await startSandbox({ accessTtl: 1 });  // null when not built
-//   startSandbox({ args: ["--history-days", "365"] })      // further options
+//   const cards = await startSandbox({ args: ["--card-payments"] });
 //   sandbox.baseUrl ... await sandbox.stop();
 //   sandbox.requests("/api/auth/refresh")  // how many such requests it answered
 import { spawn } from "node:child_process";
@@ -29,9 +29,8 @@ function freePort() {
 export async function startSandbox({ accessTtl, args: extra = [] } = {}) {
   if (sandboxMissing) return null;
   const port = await freePort();
-  const args = ["--port", String(port)];
+  const args = ["--port", String(port), ...extra];
   if (accessTtl !== undefined) args.push("--access-ttl", String(accessTtl));
-  args.push(...extra);
   const child = spawn(SANDBOX, args, { stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   child.stdout.on("data", (chunk) => (output += chunk));

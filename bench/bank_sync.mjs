@@ -76,14 +76,14 @@ async function directSync(token, externalId, cursor = null) {
 function pageStatements(pages, accountIds, externalId) {
   return pages.map(([result, accounts]) => {
     const page = readSyncPage(result);
-    const statements = page.upserts
-      .filter((u) => accountIds.has(u.plaidAccountId))
-      .map((u) =>
-        Transaction.upsertByPlaidIdStatement(u.plaidTransactionId, {
-          ...u.fields,
-          account_id: accountIds.get(u.plaidAccountId),
-        }),
-      );
+    const statements = Transaction.upsertByPlaidIdStatements(
+      page.upserts
+        .filter((u) => accountIds.has(u.plaidAccountId))
+        .map((u) => ({
+          plaidTransactionId: u.plaidTransactionId,
+          fields: { ...u.fields, account_id: accountIds.get(u.plaidAccountId) },
+        })),
+    );
     for (const id of page.removed) statements.push(Transaction.destroyByPlaidIdStatement(id));
     if (page.nextCursor) statements.push(PlaidItem.cursorStatement(externalId, page.nextCursor));
     for (const b of readAccountBalances(accounts)) {

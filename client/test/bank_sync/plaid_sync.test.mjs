@@ -208,7 +208,12 @@ test("a delivery keeps what the user set, and a removed transaction stays hidden
   });
   await insertTransaction({ account_id: accountId, plaid_transaction_id: "t2", amount: 5 });
   const pages = [
-    { modified: [bankTx("t1", { amount: 42.25 })], removed: [{ plaid_transaction_id: "t2" }] },
+    {
+      // t3 arrives and is corrected within one page.
+      added: [bankTx("t3", { amount: 1 })],
+      modified: [bankTx("t1", { amount: 42.25 }), bankTx("t3", { amount: 2 })],
+      removed: [{ plaid_transaction_id: "t2" }],
+    },
     { added: [bankTx("t2", { amount: 6 })] },
   ];
   proxy = scriptProxy((capability) =>
@@ -230,6 +235,8 @@ test("a delivery keeps what the user set, and a removed transaction stays hidden
   );
   assert.equal(t2.amount, 6, "the later delivery is written");
   assert.ok(t2.deleted_at, "but the row stays deleted");
+  const t3 = await dbExec("SELECT amount FROM transactions WHERE plaid_transaction_id = 't3'");
+  assert.deepEqual(t3, [{ amount: 2 }]);
 });
 
 test("cancelling the cost dialog asks nothing of the bank and leaves the button", async () => {

@@ -12,20 +12,16 @@ import { readAccountBalances, readSyncPage, readTransactionsPage } from "./bank_
 // are skipped. Resolves to { statements, written }.
 async function upsertStatements(upserts) {
   const accountIds = await Account.idsByPlaidAccountId();
-  const now = Transaction.now();
-  const statements = [];
+  const deliveries = [];
   for (const { plaidTransactionId, plaidAccountId, fields } of upserts) {
     const accountId = accountIds.get(plaidAccountId);
     if (accountId === undefined) continue;
-    statements.push(
-      Transaction.upsertByPlaidIdStatement(
-        plaidTransactionId,
-        { ...fields, account_id: accountId },
-        now,
-      ),
-    );
+    deliveries.push({ plaidTransactionId, fields: { ...fields, account_id: accountId } });
   }
-  return { statements, written: statements.length };
+  return {
+    statements: Transaction.upsertByPlaidIdStatements(deliveries),
+    written: deliveries.length,
+  };
 }
 
 async function bankName(externalId) {

@@ -12,6 +12,10 @@ export const BANK_OWNED_FIELDS = [
   "plaid_category",
 ];
 
+// Rows per insert statement of a batch upsert: 500 bind values, well inside
+// SQLite's limit on the values of one statement.
+const UPSERT_ROWS = 50;
+
 const LIST_ORDER = "ORDER BY t.date DESC, t.id DESC";
 // Unary plus keeps the planner off the deleted_at index (nearly every row is
 // live) so that lists walk the date index in order instead of sorting.
@@ -159,20 +163,34 @@ export class Transaction extends ApplicationModel {
     });
   }
 
-  // The same insert-or-update as one statement, for writing a whole page of
-  // bank deliveries in one transaction. `fields` holds the bank-owned fields.
-  static upsertByPlaidIdStatement(plaidTransactionId, fields, now = this.now()) {
-    const values = BANK_OWNED_FIELDS.map((column) => fields[column] ?? null);
+  // The same insert-or-update for many deliveries, as statements of a batch
+  // that write a whole page in one transaction: each statement inserts up to
+  // UPSERT_ROWS rows, in order, and a row whose bank id is already stored (or
+  // came earlier in the same statement) updates that row's bank-owned fields
+  // instead. `deliveries` are { plaidTransactionId, fields } with the
+  // bank-owned fields.
+  static upsertByPlaidIdStatements(deliveries, now = this.now()) {
     const columns = BANK_OWNED_FIELDS.join(", ");
     const updates = BANK_OWNED_FIELDS.map((c) => `${c} = excluded.${c}`).join(", ");
-    return {
-      sql: `INSERT INTO transactions
-        (${columns}, plaid_transaction_id, is_income, untracked, created_at, updated_at)
-        VALUES (${BANK_OWNED_FIELDS.map(() => "?").join(", ")}, ?, 0, 0, ?, ?)
-        ON CONFLICT (plaid_transaction_id) WHERE plaid_transaction_id IS NOT NULL
-        DO UPDATE SET ${updates}, updated_at = excluded.updated_at`,
-      bind: [...values, plaidTransactionId, now, now],
-    };
+    const row = `(${BANK_OWNED_FIELDS.map(() => "?").join(", ")}, ?, 0, 0, ?, ?)`;
+    const statements = [];
+    for (let i = 0; i < deliveries.length; i += UPSERT_ROWS) {
+      const chunk = deliveries.slice(i, i + UPSERT_ROWS);
+      statements.push({
+        sql: `INSERT INTO transactions
+          (${columns}, plaid_transaction_id, is_income, untracked, created_at, updated_at)
+          VALUES ${chunk.map(() => row).join(", ")}
+          ON CONFLICT (plaid_transaction_id) WHERE plaid_transaction_id IS NOT NULL
+          DO UPDATE SET ${updates}, updated_at = excluded.updated_at`,
+        bind: chunk.flatMap(({ plaidTransactionId, fields }) => [
+          ...BANK_OWNED_FIELDS.map((column) => fields[column] ?? null),
+          plaidTransactionId,
+          now,
+          now,
+        ]),
+      });
+    }
+    return statements;
   }
 
   static destroyByPlaidIdStatement(plaidTransactionId, now = this.now()) {

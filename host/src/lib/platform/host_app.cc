@@ -1,5 +1,6 @@
 #include "host_app.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <system_error>
@@ -26,19 +27,24 @@ BaseDirs user_base_dirs() {
   return {g_get_user_data_dir(), g_get_user_config_dir(), g_get_user_cache_dir()};
 }
 
+// "X.Y.Z" as WebKit's three numbers.
+void set_info_version(WebKitApplicationInfo* info, const std::string& version) {
+  unsigned parts[3] = {0, 0, 0};
+  std::sscanf(version.c_str(), "%u.%u.%u", &parts[0], &parts[1], &parts[2]);
+  webkit_application_info_set_version(info, parts[0], parts[1], parts[2]);
+}
+
 }  // namespace
 
-HostApp::HostApp(const AppConfig& config, AssetTable assets)
+HostApp::HostApp(const AppConfig& config, AssetTable assets, RunOptions options)
     : m_config(config),
       m_assets(assets),
       m_dirs(AppDirs::under(user_base_dirs(), config.identifier)),
       m_grants(config.grants, kBuiltinOrigin),
       m_files(m_dirs),
       m_sql(std::make_unique<SqlService>(m_dirs)),
-      m_file_worker(std::make_unique<Worker>("files")) {
-  const char* automation = g_getenv("QUENFOLD_AUTOMATION");
-  m_automation = automation && std::string(automation) == "1";
-}
+      m_file_worker(std::make_unique<Worker>("files")),
+      m_options(options) {}
 
 HostApp::~HostApp() {
   m_windows.clear();
@@ -77,9 +83,7 @@ int HostApp::on_command_line(GApplication*, GApplicationCommandLine* command_lin
 
 int HostApp::start(std::optional<std::string> deep_link) {
   m_launch_deep_link = std::move(deep_link);
-  if (const char* level = g_getenv("QUENFOLD_LOG"); level && std::string(level) == "debug") {
-    watch_main_loop_stalls();
-  }
+  if (m_options.watches_main_loop()) watch_main_loop_stalls();
   setup_web_context();
   for (const WindowConfig& config : m_config.windows) {
     auto created = create_window(config);
@@ -123,7 +127,7 @@ void HostApp::setup_web_context() {
   register_builtin_scheme(*this);
   watch_downloads(m_context);
 
-  if (m_automation) {
+  if (m_options.automation) {
     webkit_web_context_set_automation_allowed(m_context, TRUE);
     g_signal_connect(
         m_context, "automation-started",
@@ -131,7 +135,7 @@ void HostApp::setup_web_context() {
           auto* self = static_cast<HostApp*>(data);
           WebKitApplicationInfo* info = webkit_application_info_new();
           webkit_application_info_set_name(info, self->m_config.product_name.c_str());
-          webkit_application_info_set_version(info, 0, 1, 0);
+          set_info_version(info, self->m_config.version);
           webkit_automation_session_set_application_info(session, info);
           webkit_application_info_unref(info);
           g_signal_connect(
@@ -233,7 +237,7 @@ Status HostApp::confirm(const std::string& window_label, const ConfirmRequest& r
                         std::function<void(bool)> done) {
   WebWindow* found = window(window_label);
   if (!found) return error("the calling window is gone");
-  show_confirm_dialog(*found, request, m_automation, std::move(done));
+  show_confirm_dialog(*found, request, m_options.automation, std::move(done));
   return ok();
 }
 

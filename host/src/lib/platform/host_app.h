@@ -2,7 +2,7 @@
 // the shared web context (one origin, persistent Web Storage), the bridge's
 // services and the launch deep link.
 //
-//   HostApp app(builtin_app_config(), AssetTable(builtin_client_assets()));
+//   HostApp app(builtin_app_config(), AssetTable(builtin_client_assets()), options);
 //   return app.run(argc, argv);
 #pragma once
 
@@ -22,6 +22,7 @@
 #include "file_service.h"
 #include "grants.h"
 #include "result.h"
+#include "run_options.h"
 #include "sql_service.h"
 #include "worker.h"
 
@@ -35,7 +36,7 @@ inline constexpr const char* kBuiltinOrigin = "quenfold-app://localhost";
 
 class HostApp : public BridgeHost {
  public:
-  HostApp(const AppConfig& config, AssetTable assets);
+  HostApp(const AppConfig& config, AssetTable assets, RunOptions options);
   ~HostApp();
   HostApp(const HostApp&) = delete;
   HostApp& operator=(const HostApp&) = delete;
@@ -52,7 +53,7 @@ class HostApp : public BridgeHost {
   Worker& file_worker() override { return *m_file_worker; }
   void run_on_main_thread(std::function<void()> job) override;
   WebKitWebContext* web_context() const { return m_context; }
-  bool automation() const { return m_automation; }
+  const RunOptions& options() const { return m_options; }
 
   // "quenfold-app://localhost/" + path of a built-in page; nothing when
   // `page` names another origin.
@@ -90,7 +91,7 @@ class HostApp : public BridgeHost {
   std::unique_ptr<Worker> m_file_worker;
   GtkApplication* m_app = nullptr;
   WebKitWebContext* m_context = nullptr;
-  bool m_automation = false;
+  RunOptions m_options;
   bool m_started = false;
   int m_exit_status = 0;
   std::optional<std::string> m_launch_deep_link;

@@ -36,15 +36,16 @@ WebWindow::WebWindow(HostApp& app, const WindowConfig& config) : m_app(app), m_l
   install_bridge();
 
   WebKitSettings* settings = webkit_settings_new();
+  const RunOptions& options = app.options();
   webkit_settings_set_enable_developer_extras(settings,
-                                              app.automation() || g_getenv("QUENFOLD_LOG"));
+                                              options.automation || options.shows_page_console());
   webkit_settings_set_enable_write_console_messages_to_stdout(settings,
-                                                              g_getenv("QUENFOLD_LOG") != nullptr);
+                                                              options.shows_page_console());
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
-  m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
-                                        "user-content-manager", m_content, "settings", settings,
-                                        "is-controlled-by-automation", app.automation(), nullptr));
+  m_view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "user-content-manager", m_content,
+      "settings", settings, "is-controlled-by-automation", options.automation, nullptr));
   g_object_unref(settings);
 
   m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

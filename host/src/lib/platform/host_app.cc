@@ -48,23 +48,24 @@ HostApp::HostApp(const AppConfig& config, AssetTable assets, RunOptions options)
 
 HostApp::~HostApp() {
   m_windows.clear();
-  if (m_context) g_object_unref(m_context);
-  if (m_app) g_object_unref(m_app);
+  // Their handlers point at this object.
+  if (m_context) g_signal_handlers_disconnect_by_data(m_context.get(), this);
+  if (m_app) g_signal_handlers_disconnect_by_data(m_app.get(), this);
 }
 
 int HostApp::run(int argc, char** argv) {
-  m_app = gtk_application_new(m_config.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-  g_signal_connect(m_app, "command-line", G_CALLBACK(on_command_line), this);
-  const int status = g_application_run(G_APPLICATION(m_app), argc, argv);
+  m_app =
+      adopt(gtk_application_new(m_config.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  g_signal_connect(m_app.get(), "command-line", G_CALLBACK(on_command_line), this);
+  const int status = g_application_run(G_APPLICATION(m_app.get()), argc, argv);
   return m_exit_status ? m_exit_status : status;
 }
 
 int HostApp::on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
   auto* self = static_cast<HostApp*>(data);
   int argc = 0;
-  gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+  g_auto(GStrv) argv = g_application_command_line_get_arguments(command_line, &argc);
   std::vector<std::string> args(argv, argv + argc);
-  g_strfreev(argv);
   const auto deep_link = deep_link_from_command_line(args, self->m_config.schemes.front());
 
   if (!self->m_started) {
@@ -97,7 +98,7 @@ int HostApp::start(std::optional<std::string> deep_link) {
     std::cerr << "quenfold: running the application failed: " << done.error().message << "\n";
     m_exit_status = 1;
     m_windows.clear();
-    g_application_quit(G_APPLICATION(m_app));
+    g_application_quit(G_APPLICATION(m_app.get()));
     return 1;
   }
   return 0;
@@ -118,26 +119,24 @@ Status HostApp::setup() {
 void HostApp::setup_web_context() {
   const std::string data_dir = (m_dirs.data() / "webview").string();
   const std::string cache_dir = (m_dirs.cache() / "webview").string();
-  WebKitWebsiteDataManager* data = WEBKIT_WEBSITE_DATA_MANAGER(
+  g_autoptr(WebKitWebsiteDataManager) data = WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
                    "base-cache-directory", cache_dir.c_str(), nullptr));
-  m_context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  m_context = adopt(webkit_web_context_new_with_website_data_manager(data));
 
   register_builtin_scheme(*this);
-  watch_downloads(m_context);
+  watch_downloads(m_context.get());
 
   if (m_options.automation) {
-    webkit_web_context_set_automation_allowed(m_context, TRUE);
+    webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
     g_signal_connect(
-        m_context, "automation-started",
+        m_context.get(), "automation-started",
         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
           auto* self = static_cast<HostApp*>(data);
-          WebKitApplicationInfo* info = webkit_application_info_new();
+          g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
           webkit_application_info_set_name(info, self->m_config.product_name.c_str());
           set_info_version(info, self->m_config.version);
           webkit_automation_session_set_application_info(session, info);
-          webkit_application_info_unref(info);
           g_signal_connect(
               session, "create-web-view",
               G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
@@ -175,7 +174,7 @@ Result<WebWindow*> HostApp::create_window(const WindowConfig& config) {
   auto window = std::make_unique<WebWindow>(*this, config);
   WebWindow* created = window.get();
   m_windows.emplace(config.label, std::move(window));
-  gtk_application_add_window(m_app, created->gtk_window());
+  gtk_application_add_window(m_app.get(), created->gtk_window());
   created->load(*url);
   created->show();
   return created;

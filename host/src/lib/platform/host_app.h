@@ -20,6 +20,7 @@
 #include "asset_table.h"
 #include "bridge_host.h"
 #include "file_service.h"
+#include "gobject_ptr.h"
 #include "grants.h"
 #include "result.h"
 #include "run_options.h"
@@ -52,7 +53,7 @@ class HostApp : public BridgeHost {
   FileService& files() override { return m_files; }
   Worker& file_worker() override { return *m_file_worker; }
   void run_on_main_thread(std::function<void()> job) override;
-  WebKitWebContext* web_context() const { return m_context; }
+  WebKitWebContext* web_context() const { return m_context.get(); }
   const RunOptions& options() const { return m_options; }
 
   // "quenfold-app://localhost/" + path of a built-in page; nothing when
@@ -89,8 +90,8 @@ class HostApp : public BridgeHost {
   FileService m_files;
   std::unique_ptr<SqlService> m_sql;
   std::unique_ptr<Worker> m_file_worker;
-  GtkApplication* m_app = nullptr;
-  WebKitWebContext* m_context = nullptr;
+  GObjectPtr<GtkApplication> m_app;
+  GObjectPtr<WebKitWebContext> m_context;
   RunOptions m_options;
   bool m_started = false;
   int m_exit_status = 0;

@@ -2,7 +2,7 @@
 // client/public, the vendored libraries from node_modules, the generated
 // utility stylesheet and the build settings module.
 //
-//   node tools/stage-client.mjs --out DIR [--proxy-base-url URL] [--release]
+//   node tools/stage-client.mjs --out DIR [--proxy-base-url URL] [--version X.Y.Z] [--release]
 //
 // A release build loads the card-payment and bank-link scripts from their
 // real hosts; a development build takes them from the proxy it talks to. Every
@@ -21,6 +21,7 @@ const option = (name, fallback) => {
 };
 const out = resolve(option("--out", join(root, "build", "client")));
 const proxyBaseUrl = option("--proxy-base-url", "http://127.0.0.1:47630");
+const version = option("--version", "0.0.0");
 const release = args.includes("--release");
 
 rmSync(out, { recursive: true, force: true });
@@ -54,6 +55,7 @@ writeFileSync(
     "// Generated at build time.",
     `export const DEFAULT_PROXY_BASE_URL = ${JSON.stringify(proxyBaseUrl)};`,
     `export const RELEASE_BUILD = ${release};`,
+    `export const APP_VERSION = ${JSON.stringify(version)};`,
     "",
   ].join("\n"),
 );

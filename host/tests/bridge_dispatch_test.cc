@@ -171,6 +171,13 @@ TEST(BridgeDispatch, GrantedOperationsReachTheHost) {
             "error: dialog.confirm: the calling window is gone");
 }
 
+TEST(BridgeDispatch, ReportsTheApplicationWithTheProjectsVersion) {
+  BridgeTestHost host;
+  EXPECT_EQ(host.send("main", R"({"op":"app.info"})")->text,
+            "ok: {\"identifier\":\"com.quenfold.app\",\"name\":\"Quenfold\",\"version\":\"" +
+                std::string(QUENFOLD_PROJECT_VERSION) + "\"}");
+}
+
 TEST(BridgeDispatch, HandsTheLaunchDeepLinkOutOnce) {
   BridgeTestHost host;
   host.launch_deep_link = "quenfold://plaid-link-exit";

@@ -7,6 +7,7 @@
 namespace quenfold {
 
 extern const std::string_view kAppConfigJson;
+extern const std::string_view kAppVersion;
 
 Result<AppConfig> parse_app_config(std::string_view json_text) {
   try {
@@ -14,7 +15,6 @@ Result<AppConfig> parse_app_config(std::string_view json_text) {
     AppConfig config;
     config.identifier = j.at("identifier").get<std::string>();
     config.product_name = j.at("productName").get<std::string>();
-    config.version = j.at("version").get<std::string>();
     config.schemes = j.at("schemes").get<std::vector<std::string>>();
     config.icons = j.value("icons", std::vector<std::string>{});
     for (const auto& w : j.at("windows")) {
@@ -50,6 +50,7 @@ const AppConfig& builtin_app_config() {
       std::cerr << parsed.error().message << "\n";
       std::abort();
     }
+    parsed->version = kAppVersion;
     return *parsed;
   }();
   return config;

@@ -1,5 +1,6 @@
 // The host's declarative configuration (identity, windows, grants, URL
 // schemes), read from config/app.json, which is compiled into the executable.
+// The version is the project's, set in the top-level CMakeLists.txt.
 #pragma once
 
 #include <string>
@@ -30,7 +31,7 @@ struct GrantConfig {
 struct AppConfig {
   std::string identifier;
   std::string product_name;
-  std::string version;
+  std::string version;  // not in app.json: the project's version
   std::vector<std::string> schemes;
   std::vector<std::string> icons;  // built-in files; the PNG ones are the windows' icons
   std::vector<WindowConfig> windows;

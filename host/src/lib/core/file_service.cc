@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "scoped_fd.h"
+
 namespace fs = std::filesystem;
 
 namespace quenfold {
@@ -16,22 +18,6 @@ namespace {
 Error errno_error(std::string_view what, const fs::path& path) {
   return error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
 }
-
-// Owner of a file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return m_fd; }
-  int release() { return std::exchange(m_fd, -1); }
-
- private:
-  int m_fd;
-};
 
 }  // namespace
 
@@ -45,8 +31,8 @@ Result<bool> FileService::exists(std::string_view path) const {
 Result<std::string> FileService::read_file(std::string_view path) const {
   auto resolved = m_dirs.confine(path);
   if (!resolved) return resolved.error();
-  Fd fd(::open(resolved->c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return errno_error("cannot read", *resolved);
+  ScopedFd fd(::open(resolved->c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return errno_error("cannot read", *resolved);
   struct stat info {};
   if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
     return error("cannot read " + resolved->string() + ": it is a directory");
@@ -68,8 +54,8 @@ Status FileService::write_file(std::string_view path, std::string_view bytes,
   auto resolved = m_dirs.confine(path);
   if (!resolved) return resolved.error();
   const mode_t create_mode = mode ? static_cast<mode_t>(*mode & 07777) : 0666;
-  Fd fd(::open(resolved->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, create_mode));
-  if (fd.get() < 0) return errno_error("cannot write", *resolved);
+  ScopedFd fd(::open(resolved->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, create_mode));
+  if (!fd) return errno_error("cannot write", *resolved);
   // An existing file keeps its old bits through O_CREAT; the umask may have
   // narrowed a new one. Either way the caller asked for exactly `mode`.
   if (mode && ::fchmod(fd.get(), create_mode) != 0) return errno_error("cannot chmod", *resolved);

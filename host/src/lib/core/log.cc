@@ -1,9 +1,7 @@
 #include "log.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
-#include <string>
 
 namespace quenfold::log {
 namespace {
@@ -34,20 +32,13 @@ void set_sink(Sink sink, Level max_level) {
   g_max_level = max_level;
 }
 
-void install_sink_from_environment() {
-  const char* value = std::getenv("QUENFOLD_LOG");
-  if (!value || !*value) return;
-  const std::string name(value);
-  Level level = Level::Info;
-  if (name == "error") level = Level::Error;
-  if (name == "warning" || name == "warn") level = Level::Warning;
-  if (name == "debug") level = Level::Debug;
+void install_stderr_sink(Level max_level) {
   set_sink(
       [](Level l, std::string_view message) {
         std::fprintf(stderr, "%s %.*s\n", level_name(l), static_cast<int>(message.size()),
                      message.data());
       },
-      level);
+      max_level);
 }
 
 void write(Level level, std::string_view message) {

@@ -1,6 +1,6 @@
 // Levelled log facade. Records go nowhere until a sink is installed, so the
-// host is silent by default; install_sink_from_environment() wires stderr when
-// QUENFOLD_LOG names a level ("error", "warning", "info" or "debug").
+// host is silent by default; main installs the standard-error sink when the
+// run-time options ask for a level (run_options.h).
 //
 //   log::info("[local_server] serving ...");
 #pragma once
@@ -17,7 +17,8 @@ using Sink = std::function<void(Level, std::string_view)>;
 // Replaces the sink (an empty function removes it). Records above
 // `max_level` are dropped before they reach the sink.
 void set_sink(Sink sink, Level max_level = Level::Debug);
-void install_sink_from_environment();
+// Writes records up to `max_level` to standard error, one line each.
+void install_stderr_sink(Level max_level);
 
 void write(Level level, std::string_view message);
 inline void error(std::string_view m) { write(Level::Error, m); }

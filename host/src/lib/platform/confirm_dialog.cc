@@ -52,10 +52,9 @@ void show_in_page(WebWindow& window, const ConfirmRequest& request,
       window.web_view(), script.c_str(), -1, nullptr, nullptr, nullptr,
       [](GObject* view, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-        JSCValue* value =
+        g_autoptr(JSCValue) value =
             webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
         const bool ok = value && jsc_value_to_boolean(value);
-        if (value) g_object_unref(value);
         pending->done(ok);
       },
       new Pending{std::move(done)});

@@ -37,25 +37,18 @@ Status register_url_scheme(const AppConfig& config, const std::string& scheme) {
       "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + config.product_name +
       "\nExec=" + desktop_exec_line(program.string()) + "\nIcon=" + config.identifier +
       "\nTerminal=false\nCategories=Office;Finance;\nMimeType=" + mime_type + ";\n";
-  GError* failure = nullptr;
+  g_autoptr(GError) failure = nullptr;
   if (!g_file_set_contents(entry.c_str(), text.c_str(), static_cast<gssize>(text.size()),
                            &failure)) {
-    std::string message = failure->message;
-    g_error_free(failure);
-    return error("cannot register the URL scheme " + scheme + ": " + message);
+    return error("cannot register the URL scheme " + scheme + ": " + failure->message);
   }
-  GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+  g_autoptr(GAppInfo) info = G_APP_INFO(g_desktop_app_info_new_from_filename(entry.c_str()));
   if (!info) {
     return error("cannot register the URL scheme " + scheme + ": unreadable desktop entry " +
                  entry.string());
   }
-  const gboolean made_default =
-      g_app_info_set_as_default_for_type(G_APP_INFO(info), mime_type.c_str(), &failure);
-  g_object_unref(info);
-  if (!made_default) {
-    std::string message = failure->message;
-    g_error_free(failure);
-    return error("cannot register the URL scheme " + scheme + ": " + message);
+  if (!g_app_info_set_as_default_for_type(info, mime_type.c_str(), &failure)) {
+    return error("cannot register the URL scheme " + scheme + ": " + failure->message);
   }
   return ok();
 }

@@ -1,5 +1,6 @@
 #include "host_app.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <system_error>
@@ -26,39 +27,45 @@ BaseDirs user_base_dirs() {
   return {g_get_user_data_dir(), g_get_user_config_dir(), g_get_user_cache_dir()};
 }
 
+// "X.Y.Z" as WebKit's three numbers.
+void set_info_version(WebKitApplicationInfo* info, const std::string& version) {
+  unsigned parts[3] = {0, 0, 0};
+  std::sscanf(version.c_str(), "%u.%u.%u", &parts[0], &parts[1], &parts[2]);
+  webkit_application_info_set_version(info, parts[0], parts[1], parts[2]);
+}
+
 }  // namespace
 
-HostApp::HostApp(const AppConfig& config, AssetTable assets)
+HostApp::HostApp(const AppConfig& config, AssetTable assets, RunOptions options)
     : m_config(config),
       m_assets(assets),
       m_dirs(AppDirs::under(user_base_dirs(), config.identifier)),
       m_grants(config.grants, kBuiltinOrigin),
       m_files(m_dirs),
       m_sql(std::make_unique<SqlService>(m_dirs)),
-      m_file_worker(std::make_unique<Worker>("files")) {
-  const char* automation = g_getenv("QUENFOLD_AUTOMATION");
-  m_automation = automation && std::string(automation) == "1";
-}
+      m_file_worker(std::make_unique<Worker>("files")),
+      m_options(options) {}
 
 HostApp::~HostApp() {
   m_windows.clear();
-  if (m_context) g_object_unref(m_context);
-  if (m_app) g_object_unref(m_app);
+  // Their handlers point at this object.
+  if (m_context) g_signal_handlers_disconnect_by_data(m_context.get(), this);
+  if (m_app) g_signal_handlers_disconnect_by_data(m_app.get(), this);
 }
 
 int HostApp::run(int argc, char** argv) {
-  m_app = gtk_application_new(m_config.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-  g_signal_connect(m_app, "command-line", G_CALLBACK(on_command_line), this);
-  const int status = g_application_run(G_APPLICATION(m_app), argc, argv);
+  m_app =
+      adopt(gtk_application_new(m_config.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  g_signal_connect(m_app.get(), "command-line", G_CALLBACK(on_command_line), this);
+  const int status = g_application_run(G_APPLICATION(m_app.get()), argc, argv);
   return m_exit_status ? m_exit_status : status;
 }
 
 int HostApp::on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
   auto* self = static_cast<HostApp*>(data);
   int argc = 0;
-  gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+  g_auto(GStrv) argv = g_application_command_line_get_arguments(command_line, &argc);
   std::vector<std::string> args(argv, argv + argc);
-  g_strfreev(argv);
   const auto deep_link = deep_link_from_command_line(args, self->m_config.schemes.front());
 
   if (!self->m_started) {
@@ -77,9 +84,7 @@ int HostApp::on_command_line(GApplication*, GApplicationCommandLine* command_lin
 
 int HostApp::start(std::optional<std::string> deep_link) {
   m_launch_deep_link = std::move(deep_link);
-  if (const char* level = g_getenv("QUENFOLD_LOG"); level && std::string(level) == "debug") {
-    watch_main_loop_stalls();
-  }
+  if (m_options.watches_main_loop()) watch_main_loop_stalls();
   setup_web_context();
   for (const WindowConfig& config : m_config.windows) {
     auto created = create_window(config);
@@ -93,7 +98,7 @@ int HostApp::start(std::optional<std::string> deep_link) {
     std::cerr << "quenfold: running the application failed: " << done.error().message << "\n";
     m_exit_status = 1;
     m_windows.clear();
-    g_application_quit(G_APPLICATION(m_app));
+    g_application_quit(G_APPLICATION(m_app.get()));
     return 1;
   }
   return 0;
@@ -114,26 +119,24 @@ Status HostApp::setup() {
 void HostApp::setup_web_context() {
   const std::string data_dir = (m_dirs.data() / "webview").string();
   const std::string cache_dir = (m_dirs.cache() / "webview").string();
-  WebKitWebsiteDataManager* data = WEBKIT_WEBSITE_DATA_MANAGER(
+  g_autoptr(WebKitWebsiteDataManager) data = WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
                    "base-cache-directory", cache_dir.c_str(), nullptr));
-  m_context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  m_context = adopt(webkit_web_context_new_with_website_data_manager(data));
 
   register_builtin_scheme(*this);
-  watch_downloads(m_context);
+  watch_downloads(m_context.get());
 
-  if (m_automation) {
-    webkit_web_context_set_automation_allowed(m_context, TRUE);
+  if (m_options.automation) {
+    webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
     g_signal_connect(
-        m_context, "automation-started",
+        m_context.get(), "automation-started",
         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
           auto* self = static_cast<HostApp*>(data);
-          WebKitApplicationInfo* info = webkit_application_info_new();
+          g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
           webkit_application_info_set_name(info, self->m_config.product_name.c_str());
-          webkit_application_info_set_version(info, 0, 1, 0);
+          set_info_version(info, self->m_config.version);
           webkit_automation_session_set_application_info(session, info);
-          webkit_application_info_unref(info);
           g_signal_connect(
               session, "create-web-view",
               G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
@@ -171,7 +174,7 @@ Result<WebWindow*> HostApp::create_window(const WindowConfig& config) {
   auto window = std::make_unique<WebWindow>(*this, config);
   WebWindow* created = window.get();
   m_windows.emplace(config.label, std::move(window));
-  gtk_application_add_window(m_app, created->gtk_window());
+  gtk_application_add_window(m_app.get(), created->gtk_window());
   created->load(*url);
   created->show();
   return created;
@@ -233,7 +236,7 @@ Status HostApp::confirm(const std::string& window_label, const ConfirmRequest& r
                         std::function<void(bool)> done) {
   WebWindow* found = window(window_label);
   if (!found) return error("the calling window is gone");
-  show_confirm_dialog(*found, request, m_automation, std::move(done));
+  show_confirm_dialog(*found, request, m_options.automation, std::move(done));
   return ok();
 }
 

@@ -2,7 +2,7 @@
 // the shared web context (one origin, persistent Web Storage), the bridge's
 // services and the launch deep link.
 //
-//   HostApp app(builtin_app_config(), AssetTable(builtin_client_assets()));
+//   HostApp app(builtin_app_config(), AssetTable(builtin_client_assets()), options);
 //   return app.run(argc, argv);
 #pragma once
 
@@ -20,8 +20,10 @@
 #include "asset_table.h"
 #include "bridge_host.h"
 #include "file_service.h"
+#include "gobject_ptr.h"
 #include "grants.h"
 #include "result.h"
+#include "run_options.h"
 #include "sql_service.h"
 #include "worker.h"
 
@@ -35,7 +37,7 @@ inline constexpr const char* kBuiltinOrigin = "quenfold-app://localhost";
 
 class HostApp : public BridgeHost {
  public:
-  HostApp(const AppConfig& config, AssetTable assets);
+  HostApp(const AppConfig& config, AssetTable assets, RunOptions options);
   ~HostApp();
   HostApp(const HostApp&) = delete;
   HostApp& operator=(const HostApp&) = delete;
@@ -51,8 +53,8 @@ class HostApp : public BridgeHost {
   FileService& files() override { return m_files; }
   Worker& file_worker() override { return *m_file_worker; }
   void run_on_main_thread(std::function<void()> job) override;
-  WebKitWebContext* web_context() const { return m_context; }
-  bool automation() const { return m_automation; }
+  WebKitWebContext* web_context() const { return m_context.get(); }
+  const RunOptions& options() const { return m_options; }
 
   // "quenfold-app://localhost/" + path of a built-in page; nothing when
   // `page` names another origin.
@@ -88,9 +90,9 @@ class HostApp : public BridgeHost {
   FileService m_files;
   std::unique_ptr<SqlService> m_sql;
   std::unique_ptr<Worker> m_file_worker;
-  GtkApplication* m_app = nullptr;
-  WebKitWebContext* m_context = nullptr;
-  bool m_automation = false;
+  GObjectPtr<GtkApplication> m_app;
+  GObjectPtr<WebKitWebContext> m_context;
+  RunOptions m_options;
   bool m_started = false;
   int m_exit_status = 0;
   std::optional<std::string> m_launch_deep_link;

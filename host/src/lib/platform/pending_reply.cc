@@ -20,14 +20,14 @@ void PendingReply::resolve(std::string json) {
     json = ReplyStash::kMarker + reply_stash().put(m_view.get(), std::move(json));
   }
   auto value = adopt(jsc_value_new_string(m_context.get(), json.c_str()));
-  webkit_script_message_reply_return_value(m_reply, value.get());
-  webkit_script_message_reply_unref(std::exchange(m_reply, nullptr));
+  webkit_script_message_reply_return_value(m_reply.get(), value.get());
+  m_reply.reset();
 }
 
 void PendingReply::reject(const std::string& message) {
   if (!m_reply) return;
-  webkit_script_message_reply_return_error_message(m_reply, message.c_str());
-  webkit_script_message_reply_unref(std::exchange(m_reply, nullptr));
+  webkit_script_message_reply_return_error_message(m_reply.get(), message.c_str());
+  m_reply.reset();
 }
 
 }  // namespace quenfold

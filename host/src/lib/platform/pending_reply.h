@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 #include "gobject_ptr.h"
@@ -24,7 +25,12 @@ class PendingReply : public ReplySink {
   void reject(const std::string& message) override;
 
  private:
-  WebKitScriptMessageReply* m_reply;
+  struct Unref {
+    void operator()(WebKitScriptMessageReply* reply) const {
+      webkit_script_message_reply_unref(reply);
+    }
+  };
+  std::unique_ptr<WebKitScriptMessageReply, Unref> m_reply;  // empty once answered
   GObjectPtr<JSCContext> m_context;
   GObjectPtr<WebKitWebView> m_view;
 };

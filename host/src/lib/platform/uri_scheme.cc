@@ -9,24 +9,20 @@ namespace quenfold {
 namespace {
 
 void finish_not_found(WebKitURISchemeRequest* request, const char* path) {
-  GError* failure = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path);
+  g_autoptr(GError) failure = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path);
   webkit_uri_scheme_request_finish_error(request, failure);
-  g_error_free(failure);
 }
 
 void finish(WebKitURISchemeRequest* request, std::string content, const std::string& type) {
   const gsize size = content.size();
   auto* body = new std::string(std::move(content));
-  GBytes* bytes = g_bytes_new_with_free_func(
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
       body->data(), size, [](gpointer b) { delete static_cast<std::string*>(b); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
 }
 
 void answer(WebKitURISchemeRequest* request, gpointer data) {

@@ -11,41 +11,36 @@ namespace {
 
 // One of the built-in icons, when it is a PNG image (the other formats are
 // for other desktops).
-GdkPixbuf* builtin_icon(const HostApp& app, const std::string& path) {
+GObjectPtr<GdkPixbuf> builtin_icon(const HostApp& app, const std::string& path) {
   auto asset = app.assets().lookup(path);
-  if (!asset || asset->content_type != "image/png") return nullptr;
-  const std::string* bytes = &asset->body;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  GdkPixbuf* pixbuf = nullptr;
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(),
-                              nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr)) {
-    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (pixbuf) g_object_ref(pixbuf);
-  } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
-  }
-  g_object_unref(loader);
-  return pixbuf;
+  if (!asset || asset->content_type != "image/png") return {};
+  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
+  const bool written = gdk_pixbuf_loader_write(
+      loader, reinterpret_cast<const guchar*>(asset->body.data()), asset->body.size(), nullptr);
+  // Closed once either way: the loader wants it even after a failed write.
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+  if (!written || !closed) return {};
+  return retain(gdk_pixbuf_loader_get_pixbuf(loader));
 }
 
 }  // namespace
 
 WebWindow::WebWindow(HostApp& app, const WindowConfig& config) : m_app(app), m_label(config.label) {
-  m_content = webkit_user_content_manager_new();
+  m_content = adopt(webkit_user_content_manager_new());
   install_bridge();
 
-  WebKitSettings* settings = webkit_settings_new();
+  g_autoptr(WebKitSettings) settings = webkit_settings_new();
+  const RunOptions& options = app.options();
   webkit_settings_set_enable_developer_extras(settings,
-                                              app.automation() || g_getenv("QUENFOLD_LOG"));
+                                              options.automation || options.shows_page_console());
   webkit_settings_set_enable_write_console_messages_to_stdout(settings,
-                                                              g_getenv("QUENFOLD_LOG") != nullptr);
+                                                              options.shows_page_console());
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
-  m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
-                                        "user-content-manager", m_content, "settings", settings,
-                                        "is-controlled-by-automation", app.automation(), nullptr));
-  g_object_unref(settings);
+  m_view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
+                                   "user-content-manager", m_content.get(), "settings", settings,
+                                   "is-controlled-by-automation", options.automation, nullptr));
 
   m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(m_window, config.title.c_str());
@@ -57,12 +52,15 @@ WebWindow::WebWindow(HostApp& app, const WindowConfig& config) : m_app(app), m_l
     gtk_window_set_geometry_hints(m_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_widget_set_size_request(GTK_WIDGET(m_view), config.min_width, config.min_height);
   }
-  GList* icons = nullptr;
+  std::vector<GObjectPtr<GdkPixbuf>> icons;
   for (const std::string& path : app.config().icons) {
-    if (GdkPixbuf* icon = builtin_icon(app, path)) icons = g_list_append(icons, icon);
+    if (auto icon = builtin_icon(app, path)) icons.push_back(std::move(icon));
   }
-  gtk_window_set_icon_list(m_window, icons);
-  g_list_free_full(icons, g_object_unref);
+  g_autoptr(GList) icon_list = nullptr;  // borrows the pixbufs
+  for (auto it = icons.rbegin(); it != icons.rend(); ++it) {
+    icon_list = g_list_prepend(icon_list, it->get());
+  }
+  gtk_window_set_icon_list(m_window, icon_list);
 
   gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
   g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
@@ -79,11 +77,11 @@ WebWindow::WebWindow(HostApp& app, const WindowConfig& config) : m_app(app), m_l
 }
 
 WebWindow::~WebWindow() {
-  if (m_message_handler) g_signal_handler_disconnect(m_content, m_message_handler);
-  webkit_user_content_manager_unregister_script_message_handler_in_world(m_content, kBridgeHandler,
-                                                                         kBridgeWorld);
-  g_object_unref(m_content);
+  if (m_message_handler) g_signal_handler_disconnect(m_content.get(), m_message_handler);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(
+      m_content.get(), kBridgeHandler, kBridgeWorld);
   if (m_window) {
+    g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_window, this);
     gtk_widget_destroy(GTK_WIDGET(m_window));
   }
@@ -93,22 +91,21 @@ void WebWindow::install_bridge() {
   const std::string pattern = std::string(kBuiltinOrigin) + "/*";
   const char* allow[] = {pattern.c_str(), nullptr};
 
-  WebKitUserScript* relay = webkit_user_script_new_for_world(
+  g_autoptr(WebKitUserScript) relay = webkit_user_script_new_for_world(
       bridge_relay_script(kBuiltinOrigin).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
-  webkit_user_content_manager_add_script(m_content, relay);
-  webkit_user_script_unref(relay);
+  webkit_user_content_manager_add_script(m_content.get(), relay);
 
-  WebKitUserScript* bootstrap = webkit_user_script_new(
+  g_autoptr(WebKitUserScript) bootstrap = webkit_user_script_new(
       bridge_bootstrap_script(m_label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(m_content, bootstrap);
-  webkit_user_script_unref(bootstrap);
+  webkit_user_content_manager_add_script(m_content.get(), bootstrap);
 
-  webkit_user_content_manager_register_script_message_handler_with_reply(m_content, kBridgeHandler,
-                                                                         kBridgeWorld);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      m_content.get(), kBridgeHandler, kBridgeWorld);
   m_message_handler = g_signal_connect(
-      m_content, (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
+      m_content.get(),
+      (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
       G_CALLBACK(on_message), this);
 }
 
@@ -150,14 +147,14 @@ void WebWindow::load(const std::string& uri) { webkit_web_view_load_uri(m_view, 
 void WebWindow::close() {
   if (!m_window) return;
   // Destroy from the main loop: the caller may be inside one of our signals.
-  GtkWidget* widget = GTK_WIDGET(m_window);
-  g_idle_add(
+  // The idle source owns a reference to the window until it has run.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
       [](gpointer data) -> gboolean {
         gtk_widget_destroy(GTK_WIDGET(data));
-        g_object_unref(data);
         return G_SOURCE_REMOVE;
       },
-      g_object_ref(widget));
+      g_object_ref(m_window), g_object_unref);
 }
 
 void WebWindow::run_in_bridge_world(const std::string& script) {

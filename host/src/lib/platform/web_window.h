@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app_config.h"
+#include "gobject_ptr.h"
 
 namespace quenfold {
 
@@ -41,9 +42,11 @@ class WebWindow {
 
   HostApp& m_app;
   std::string m_label;
+  // The toplevel belongs to GTK until it is destroyed, the view to the
+  // window that contains it; both are borrowed here.
   GtkWindow* m_window = nullptr;
   WebKitWebView* m_view = nullptr;
-  WebKitUserContentManager* m_content = nullptr;
+  GObjectPtr<WebKitUserContentManager> m_content;
   gulong m_message_handler = 0;
 };
 

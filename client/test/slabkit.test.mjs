@@ -37,6 +37,7 @@ describe("escape", () => {
 
 describe("text arguments never become markup", () => {
   const drawn = [
+    ["pageHeader", () => kit.pageHeader(EVIL)],
     ["cardWithHeader", () => kit.cardWithHeader(EVIL, "")],
     ["cardHeader", () => kit.cardHeader(EVIL)],
     ["emptyState", () => kit.emptyState(EVIL, EVIL)],
@@ -58,6 +59,33 @@ describe("text arguments never become markup", () => {
     ["modal", () => kit.modal(EVIL, "", { subtitle: EVIL, error: EVIL })],
   ];
   for (const [name, draw] of drawn) test(name, () => noMarkup(draw()));
+});
+
+describe("the html template", () => {
+  test("escapes every value, in element text and attributes alike", () => {
+    const drawn = kit.html`<a title="${EVIL}" data-n="${42}">${EVIL}</a>`;
+    assert.ok(drawn instanceof kit.Html);
+    const link = noMarkup(String(drawn)).firstChild;
+    assert.equal(link.getAttribute("title"), EVIL);
+    assert.equal(link.dataset.n, "42");
+    assert.equal(link.textContent, EVIL);
+  });
+
+  test("takes its own output and kit output marked with markup as HTML", () => {
+    const item = (text) => kit.html`<li>${text}</li>`;
+    const cases = [
+      [kit.html`<ul>${[item("a"), item("<b>")]}</ul>`, "<ul><li>a</li><li>&lt;b&gt;</li></ul>"],
+      [kit.html`${kit.markup(kit.badge("x"))}`, kit.badge("x")],
+      [kit.html`${kit.badge("x")}`, kit.escape(kit.badge("x"))],
+      [kit.html`<p>${null}${undefined}${false}${0}</p>`, "<p>0</p>"],
+      [kit.html`${[["a", ["<"]]]}`, "a&lt;"],
+    ];
+    for (const [drawn, text] of cases) assert.equal(String(drawn), text);
+    assert.equal(kit.markup(kit.markup("<i>")).toString(), "<i>");
+    // Kit html arguments and string contexts take the text.
+    assert.equal(kit.card(kit.html`<p>${"&"}</p>`), kit.card("<p>&amp;</p>"));
+    assert.equal(`${item("x")}` + item("y"), "<li>x</li><li>y</li>");
+  });
 });
 
 describe("modal", () => {

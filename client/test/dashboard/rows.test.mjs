@@ -2,7 +2,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { newPage } from "../support/page.mjs";
 
-const { transactionRow } = await newPage().import("js/mvc/views/dashboard/rows.js");
+const rows = await newPage().import("js/mvc/views/dashboard/rows.js");
+const transactionRow = (...args) => String(rows.transactionRow(...args));
 
 test("a recent transaction shows the amount negated, money in green and out in red", () => {
   const cases = [

@@ -17,7 +17,9 @@ test("percent and funded rules as a fund card shows them", async () => {
     { goal: 0.8, saved: 0.1 + 0.7, bar: "100.0", text: "100% funded", colour: "bg-yellow-400" },
   ];
   for (const c of cases) {
-    const html = fundCard({ id: 1, name: "Trip", goal_amount: c.goal, current_amount: c.saved });
+    const html = String(
+      fundCard({ id: 1, name: "Trip", goal_amount: c.goal, current_amount: c.saved }),
+    );
     const label = `goal ${c.goal}, saved ${c.saved}`;
     const bar =
       /role="progressbar"[^>]*>\s*<div class="h-full ([^"]+)" style="width:([\d.]+)%"/.exec(html);
@@ -29,15 +31,17 @@ test("percent and funded rules as a fund card shows them", async () => {
 test("a card escapes the name and shows the target month", async () => {
   const { page } = await freshDatabase();
   const { fundCard } = await page.import("js/mvc/views/sinking_funds/fund_card.js");
-  const html = fundCard({
-    id: 7,
-    name: "<b>Car</b>",
-    emoji: "🚗",
-    goal_amount: 100,
-    current_amount: 0,
-    target_date: "2025-03-15",
-    notes: "a & b",
-  });
+  const html = String(
+    fundCard({
+      id: 7,
+      name: "<b>Car</b>",
+      emoji: "🚗",
+      goal_amount: 100,
+      current_amount: 0,
+      target_date: "2025-03-15",
+      notes: "a & b",
+    }),
+  );
   assert.ok(html.includes('id="sinking_fund_7"'));
   assert.ok(html.includes("&lt;b&gt;Car&lt;/b&gt;") && !html.includes("<b>Car"));
   assert.ok(html.includes("Target: Mar 2025"));

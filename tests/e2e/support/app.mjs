@@ -264,7 +264,7 @@ export class App {
           if (document.readyState !== "complete") return false;
           if (location.protocol !== "quenfold-app:") return true;
           if (!window.__quenfoldHost) return false;
-          const boots = [...document.scripts].some((s) => s.text.includes('import "application"'));
+          const boots = [...document.scripts].some((s) => s.src.endsWith("/js/application.js"));
           return !boots ||
             Boolean(document.getElementById("app-nav")) ||
             (document.body.textContent || "").startsWith("DB init failed: ");`),

@@ -3,7 +3,8 @@
 //
 // Conventions: arguments named `attrs` are raw attribute text put on the
 // produced element, and `html` arguments go in as they are; every other text
-// goes through `escape`, the one HTML escape of the client.
+// (titles, labels, messages) goes through `escape`, the one HTML escape of the
+// client. Views build their own HTML with the `html` template below.
 
 const ESCAPES = {
   "&": "&amp;",
@@ -17,6 +18,51 @@ const ESCAPES = {
 export function escape(value) {
   if (value == null) return "";
   return String(value).replace(/[&<>"'`]/g, (c) => ESCAPES[c]);
+}
+
+// ---- Escaping by construction --------------------------------------------
+//
+//   html`<p class="name">${row.name}</p>${markup(card(body))}`
+//
+// `html` escapes every interpolated value except HTML marked as such: what
+// `html` itself returned, and the kit's own output (or other HTML text the
+// view trusts) wrapped in `markup`. Arrays are joined, each item treated the
+// same way; null, undefined and false give nothing. The result is an `Html`,
+// whose text is what it converts to wherever a string is wanted (innerHTML,
+// concatenation, another template, the kit's html arguments).
+
+export class Html {
+  #text;
+
+  constructor(text) {
+    this.#text = text;
+  }
+
+  toString() {
+    return this.#text;
+  }
+
+  valueOf() {
+    return this.#text;
+  }
+}
+
+export function markup(text) {
+  if (text instanceof Html) return text;
+  return new Html(text == null ? "" : String(text));
+}
+
+function interpolation(value) {
+  if (value instanceof Html) return value.toString();
+  if (Array.isArray(value)) return value.map(interpolation).join("");
+  if (value == null || value === false) return "";
+  return escape(value);
+}
+
+export function html(strings, ...values) {
+  let text = strings[0];
+  for (let i = 0; i < values.length; i++) text += interpolation(values[i]) + strings[i + 1];
+  return new Html(text);
 }
 
 // ---- Formats ------------------------------------------------------------
@@ -62,7 +108,7 @@ export function monthLabel(month) {
 
 export function pageHeader(title, actions = "") {
   return `<div class="sk-page-header flex flex-wrap items-center justify-between gap-3 mb-6 border-b-4 border-black pb-3">
-  <h1 class="text-2xl font-black uppercase tracking-wide">${title}</h1>
+  <h1 class="text-2xl font-black uppercase tracking-wide">${escape(title)}</h1>
   ${actions ? `<div class="flex flex-wrap items-center gap-2">${actions}</div>` : ""}
 </div>`;
 }
@@ -293,7 +339,7 @@ const VALUE_ATTR = /(^|\s)value\s*=\s*(?:"([^"]*)"|'([^']*)')/;
 
 export function formTextarea(attrs = "") {
   let content = "";
-  const rest = attrs.replace(VALUE_ATTR, (_, space, dq, sq) => {
+  const rest = String(attrs).replace(VALUE_ATTR, (_, space, dq, sq) => {
     content = dq ?? sq ?? "";
     return space;
   });

@@ -1,31 +1,39 @@
-import { escape } from "../shared/_helpers.js";
+import { html, markup } from "slabkit";
 import { formField, formInput, currencyInput, formSelect } from "../shared/_helpers.js";
 
 export function groupOptions(groups, selectedId) {
-  return groups
-    .map(
-      (g) =>
-        `<option value="${g.id}"${Number(g.id) === Number(selectedId) ? " selected" : ""}>${escape(g.name)}</option>`,
-    )
-    .join("");
+  return groups.map(
+    (g) =>
+      html`<option
+        value="${g.id}"
+        ${markup(Number(g.id) === Number(selectedId) ? " selected" : "")}
+      >
+        ${g.name}
+      </option>`,
+  );
 }
 
 // The fields the new and edit forms share: icon and name, planned amount,
 // group.
 export function categoryFields({ emoji, name, planned, groups, groupId }) {
-  return `<div class="flex gap-3">
-      <div class="w-20">${formField(
-        "Icon",
-        formInput(
-          `name="emoji" maxlength="2" value="${escape(emoji ?? "")}"`,
-          "text-center text-2xl",
-        ),
-      )}</div>
-      <div class="flex-1">${formField(
-        "Name",
-        formInput(`name="name" required autofocus value="${escape(name ?? "")}"`),
-      )}</div>
+  return html`<div class="flex gap-3">
+      <div class="w-20">
+        ${markup(
+          formField(
+            "Icon",
+            formInput(
+              html`name="emoji" maxlength="2" value="${emoji ?? ""}"`,
+              "text-center text-2xl",
+            ),
+          ),
+        )}
+      </div>
+      <div class="flex-1">
+        ${markup(
+          formField("Name", formInput(html`name="name" required autofocus value="${name ?? ""}"`)),
+        )}
+      </div>
     </div>
-    ${formField("Planned Amount", currencyInput(`name="planned_amount" value="${escape(planned)}"`))}
-    ${formField("Group", formSelect(groupOptions(groups, groupId), 'name="category_group_id"'))}`;
+    ${markup(formField("Planned Amount", currencyInput(html`name="planned_amount" value="${planned}"`)))}
+    ${markup(formField("Group", formSelect(html`${groupOptions(groups, groupId)}`, 'name="category_group_id"')))}`;
 }

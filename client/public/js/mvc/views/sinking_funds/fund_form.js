@@ -1,32 +1,33 @@
-import { currencyInput, escape, formField, formInput, formTextarea } from "../shared/_helpers.js";
-
-const value = (v) => (v == null ? "" : escape(v));
+import { html, markup } from "slabkit";
+import { currencyInput, formField, formInput, formTextarea } from "../shared/_helpers.js";
 
 // The fields of the new-fund and edit-fund forms, filled from `fund`.
 export function fundFields(fund = {}) {
-  return `<div class="grid grid-cols-[6rem_1fr] gap-3">
-  ${formField("Icon", formInput(`type="text" name="emoji" maxlength="2" value="${value(fund.emoji)}"`))}
-  ${formField(
-    "Name",
-    formInput(
-      `type="text" name="name" required autofocus placeholder="e.g. Emergency Fund" value="${value(fund.name)}"`,
-    ),
-  )}
-</div>
-${formField(
-  "Goal Amount",
-  currencyInput(`name="goal_amount" placeholder="0.00" value="${value(fund.goal_amount)}"`),
-)}
-${formField(
-  "Target Date (optional)",
-  formInput(`type="date" name="target_date" value="${value(fund.target_date)}"`),
-)}
-${formField(
-  "Notes (optional)",
-  formTextarea(
-    `name="notes" rows="2" placeholder="What is this for?" value="${value(fund.notes)}"`,
-  ),
-)}`;
+  const field = (label, control) => markup(formField(label, control));
+  return html`<div class="grid grid-cols-[6rem_1fr] gap-3">
+      ${field("Icon", formInput(html`type="text" name="emoji" maxlength="2" value="${fund.emoji}"`))}
+      ${field(
+        "Name",
+        formInput(
+          html`type="text" name="name" required autofocus placeholder="e.g. Emergency Fund"
+          value="${fund.name}"`,
+        ),
+      )}
+    </div>
+    ${field(
+      "Goal Amount",
+      currencyInput(html`name="goal_amount" placeholder="0.00" value="${fund.goal_amount}"`),
+    )}
+    ${field(
+      "Target Date (optional)",
+      formInput(html`type="date" name="target_date" value="${fund.target_date}"`),
+    )}
+    ${field(
+      "Notes (optional)",
+      formTextarea(
+        html`name="notes" rows="2" placeholder="What is this for?" value="${fund.notes}"`,
+      ),
+    )}`;
 }
 
 // The form's fund attributes: empty optional fields become NULL and a goal

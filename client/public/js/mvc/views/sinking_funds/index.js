@@ -1,18 +1,24 @@
+import { html, markup } from "slabkit";
 import { card, emptyState, pageHeader } from "../layouts/application.js";
 import { linkButton } from "../shared/link_button.js";
 import { fundCard } from "./fund_card.js";
 
 export function sinkingFundsIndex(funds) {
-  const header = pageHeader(
-    "Sinking Funds",
-    linkButton("/sinking_funds/new", "+ New Fund", { primary: true }),
+  const header = markup(
+    pageHeader("Sinking Funds", linkButton("/sinking_funds/new", "+ New Fund", { primary: true })),
   );
   if (funds.length === 0) {
-    return `${header}${card(`<div class="p-4">${emptyState("No sinking funds yet.", "🏦")}
-  <div class="mt-4 text-center">${linkButton("/sinking_funds/new", "Create one", { primary: true })}</div>
-</div>`)}`;
+    return html`${header}${markup(
+      card(
+        html`<div class="p-4">
+          ${markup(emptyState("No sinking funds yet.", "🏦"))}
+          <div class="mt-4 text-center">
+            ${linkButton("/sinking_funds/new", "Create one", { primary: true })}
+          </div>
+        </div>`,
+      ),
+    )}`;
   }
-  return `${header}<div class="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
-  ${funds.map(fundCard).join("")}
-</div>`;
+  return html`${header}
+    <div class="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">${funds.map(fundCard)}</div>`;
 }

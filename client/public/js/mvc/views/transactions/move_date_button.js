@@ -1,11 +1,17 @@
-import { escape } from "../shared/_helpers.js";
+import { html } from "slabkit";
 
 // The "✎" that opens the move-date dialog of a transaction.
 export function moveDateButton(t) {
-  return `<button type="button" title="Move date" class="font-bold hover:text-black"
+  return html`<button
+    type="button"
+    title="Move date"
+    class="font-bold hover:text-black"
     data-controller="transaction-edit-date"
     data-transaction-edit-date-id-value="${Number(t.id)}"
-    data-transaction-edit-date-date-value="${escape(t.date ?? "")}"
-    data-transaction-edit-date-original-date-value="${escape(t.original_date ?? "")}"
-    data-action="click->transaction-edit-date#open">✎</button>`;
+    data-transaction-edit-date-date-value="${t.date ?? ""}"
+    data-transaction-edit-date-original-date-value="${t.original_date ?? ""}"
+    data-action="click->transaction-edit-date#open"
+  >
+    ✎
+  </button>`;
 }

@@ -3,12 +3,8 @@ import { formatCurrency } from "../shared/_helpers.js";
 
 function drawerRow(t) {
   const colour = t.amount < 0 ? "text-green-600" : "text-red-600";
-  return html`<div
-    class="flex items-center justify-between gap-3 border-2 border-black bg-white px-3 py-1.5 text-sm"
-  >
-    <span class="min-w-0 flex-1 truncate font-bold uppercase"
-      >${t.merchant_name || t.name || ""}</span
-    >
+  return html`<div class="flex items-center justify-between gap-3 border-2 border-black bg-white px-3 py-1.5 text-sm">
+    <span class="min-w-0 flex-1 truncate font-bold uppercase">${t.merchant_name || t.name || ""}</span>
     <span class="text-xs text-gray-500">${String(t.date ?? "").slice(0, 10)}</span>
     <span class="w-24 text-right font-bold ${colour}">${formatCurrency(Math.abs(t.amount))}</span>
   </div>`;
@@ -30,7 +26,5 @@ export function categoryDrawer(transactions) {
 }
 
 export function drawerError(error) {
-  return html`<p class="px-3 py-2 text-sm text-red-600">
-    Error: ${error?.message ?? String(error)}
-  </p>`;
+  return html`<p class="px-3 py-2 text-sm text-red-600">Error: ${error?.message ?? String(error)}</p>`;
 }

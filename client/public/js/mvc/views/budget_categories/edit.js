@@ -7,6 +7,11 @@ import { linkButton } from "../shared/link_button.js";
 export function edit({ category, groups, backPath, cancelPath }) {
   const title = `Edit: ${category.emoji ?? ""} ${category.name}`;
   const cancel = linkButton(cancelPath, "Cancel");
+  const actions = formActions("Save Changes", {
+    cancelHref: cancelPath,
+    deleteLabel: "Delete",
+    deleteAttrs: 'id="delete-category-btn"',
+  });
   const form = html`<form id="edit-category-form" class="flex flex-col gap-4">
     ${categoryFields({
       emoji: category.emoji,
@@ -15,23 +20,14 @@ export function edit({ category, groups, backPath, cancelPath }) {
       groups,
       groupId: category.category_group_id,
     })}
-    ${markup(
-      formActions("Save Changes", {
-        cancelHref: cancelPath,
-        deleteLabel: "Delete",
-        deleteAttrs: 'id="delete-category-btn"',
-      }),
-    )}
+    ${markup(actions)}
   </form>`;
   return html`${markup(pageHeader(title, cancel))}${markup(formCard(form))}`;
 }
 
 // Shown for a path naming a category that is not there (any more).
 export function missingCategory(id) {
-  return html`${markup(pageHeader("Category not found"))}${markup(
-    card(
-      html`<p>There is no budget category with the id ${id}. It may have been deleted.</p>
-        <p class="mt-4">${linkButton("/budgets", "← Budget")}</p>`,
-    ),
-  )}`;
+  const body = html`<p>There is no budget category with the id ${id}. It may have been deleted.</p>
+      <p class="mt-4">${linkButton("/budgets", "← Budget")}</p>`;
+  return html`${markup(pageHeader("Category not found"))}${markup(card(body))}`;
 }

@@ -6,8 +6,8 @@ import { categoryFields } from "./form_fields.js";
 // link; the select after it decides.
 export function newCategory({ budgetId, groupId, groups }) {
   const form = html`<form id="new-category-form" class="flex flex-col gap-4">
-    <input type="hidden" name="budget_id" value="${Number(budgetId) || ""}" />
-    <input type="hidden" name="category_group_id" value="${Number(groupId) || ""}" />
+    <input type="hidden" name="budget_id" value="${Number(budgetId) || ""}">
+    <input type="hidden" name="category_group_id" value="${Number(groupId) || ""}">
     ${categoryFields({ emoji: "", name: "", planned: "0", groups, groupId })}
     ${markup(formActions("Create Category"))}
   </form>`;

@@ -6,32 +6,27 @@ import { linkButton } from "../shared/link_button.js";
 const PLACEHOLDER = "e.g. Housing, Food, Savings";
 
 function nameField(name) {
-  return markup(
-    formField(
-      "Name",
-      formInput(
-        html`name="name" required autofocus placeholder="${PLACEHOLDER}" value="${name ?? ""}"`,
-      ),
-    ),
+  const input = formInput(
+    html`name="name" required autofocus placeholder="${PLACEHOLDER}" value="${name ?? ""}"`,
   );
+  return markup(formField("Name", input));
 }
 
 // The new-group dialog for a group without id, the edit page otherwise.
 export function form({ group }) {
   if (!group?.id) {
-    return markup(
-      modal(
-        "New Group",
-        html`<form id="new-group-form" class="flex flex-col gap-4">
-          ${nameField("")}${markup(formActions("Create Group"))}
-        </form>`,
-      ),
-    );
+    const body = html`<form id="new-group-form" class="flex flex-col gap-4">${nameField("")}${markup(formActions("Create Group"))}</form>`;
+    return markup(modal("New Group", body));
   }
   const cancel = linkButton("/budgets", "Cancel");
+  const actions = formActions("Save", {
+    cancelHref: "/budgets",
+    deleteLabel: "Delete",
+    deleteAttrs: 'id="delete-group-btn"',
+  });
   const body = html`<form id="edit-group-form" class="flex flex-col gap-4">
     ${nameField(group.name)}
-    ${markup(formActions("Save", { cancelHref: "/budgets", deleteLabel: "Delete", deleteAttrs: 'id="delete-group-btn"' }))}
+    ${markup(actions)}
   </form>`;
   return html`${markup(pageHeader(`Edit: ${group.name}`, cancel))}${markup(
     formCard(body, { maxWidth: "max-w-sm" }),
@@ -39,10 +34,7 @@ export function form({ group }) {
 }
 
 export function missingGroup(id) {
-  return html`${markup(pageHeader("Group not found"))}${markup(
-    card(
-      html`<p>There is no category group with the id ${id}. It may have been deleted.</p>
-        <p class="mt-4">${linkButton("/budgets", "← Budget")}</p>`,
-    ),
-  )}`;
+  const body = html`<p>There is no category group with the id ${id}. It may have been deleted.</p>
+      <p class="mt-4">${linkButton("/budgets", "← Budget")}</p>`;
+  return html`${markup(pageHeader("Group not found"))}${markup(card(body))}`;
 }

@@ -4,12 +4,10 @@ import { linkButton } from "../shared/link_button.js";
 import { fundFields } from "./fund_form.js";
 
 export function sinkingFundsNew() {
+  const form = html`<form id="new-fund-form">
+  ${fundFields()}
+  ${markup(formActions("Create Fund", { cancelHref: "/sinking_funds" }))}
+</form>`;
   return html`${markup(pageHeader("New Sinking Fund", linkButton("/sinking_funds", "Cancel")))}
-  ${markup(
-    formCard(
-      html`<form id="new-fund-form">
-        ${fundFields()} ${markup(formActions("Create Fund", { cancelHref: "/sinking_funds" }))}
-      </form>`,
-    ),
-  )}`;
+${markup(formCard(form))}`;
 }

@@ -38,4 +38,10 @@ void dialog_confirm(Call&);
 void shell_open(Call&);
 void app_info(Call&);
 
+// Statement files
+void dialog_open_statement(Call&);
+void statement_launch_file(Call&);
+void statement_read(Call&);
+void statement_parse_ofx(Call&);
+
 }  // namespace quenfold::ops

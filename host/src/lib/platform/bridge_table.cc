@@ -39,6 +39,11 @@ constexpr std::array kOperations = {
     Operation{"dialog.confirm", "dialog:message", ops::dialog_confirm},
     Operation{"shell.open", "opener:open-url", ops::shell_open},
     Operation{"app.info", "app:info", ops::app_info},
+    // Statement files the user picked (chooser or command line), by id
+    Operation{"dialog.open_statement", "dialog:open", ops::dialog_open_statement},
+    Operation{"statement.launch_file", "statement:import", ops::statement_launch_file},
+    Operation{"statement.read", "statement:import", ops::statement_read},
+    Operation{"statement.parse_ofx", "statement:import", ops::statement_parse_ofx},
 };
 
 }  // namespace

@@ -19,6 +19,8 @@ namespace {
 
 // Page-side event that carries deep links to onOpenUrl handlers.
 constexpr const char* kDeepLinkEvent = "deep-link://new-url";
+// Page-side event that carries a statement file opened from the desktop.
+constexpr const char* kStatementFileEvent = "statement://open-file";
 
 BaseDirs user_base_dirs() {
   return {g_get_user_data_dir(), g_get_user_config_dir(), g_get_user_cache_dir()};
@@ -58,10 +60,30 @@ int HostApp::on_command_line(GApplication*, GApplicationCommandLine* command_lin
   std::vector<std::string> args(argv, argv + argc);
   g_strfreev(argv);
   const auto deep_link = deep_link_from_command_line(args, self->m_config.schemes.front());
+  std::optional<PickedFile> statement_file;
+  if (!deep_link) {
+    const gchar* cwd = g_application_command_line_get_cwd(command_line);
+    if (auto path = statement_file_from_command_line(args, cwd ? cwd : "/")) {
+      statement_file = self->m_statement_files.add(*path);
+    }
+  }
 
   if (!self->m_started) {
     self->m_started = true;
-    return self->start(deep_link);
+    return self->start(deep_link, statement_file);
+  }
+  // A second launch with a file: the running pages show it for import.
+  if (statement_file) {
+    std::string payload = "{\"id\":";
+    append_json_string(payload, statement_file->id);
+    payload += ",\"name\":";
+    append_json_string(payload, statement_file->name);
+    payload += "}";
+    self->emit(kStatementFileEvent, payload);
+    if (WebWindow* main = self->window(self->m_config.windows.front().label)) {
+      gtk_window_present(main->gtk_window());
+    }
+    return 0;
   }
   // A second launch: its deep link goes to the running pages, nothing else.
   if (deep_link) {
@@ -73,8 +95,9 @@ int HostApp::on_command_line(GApplication*, GApplicationCommandLine* command_lin
   return 0;
 }
 
-int HostApp::start(std::optional<std::string> deep_link) {
+int HostApp::start(std::optional<std::string> deep_link, std::optional<PickedFile> statement_file) {
   m_launch_deep_link = std::move(deep_link);
+  m_launch_statement_file = std::move(statement_file);
   if (const char* level = g_getenv("QUENFOLD_LOG"); level && std::string(level) == "debug") {
     watch_main_loop_stalls();
   }
@@ -205,6 +228,10 @@ void HostApp::emit(const std::string& event, const std::string& payload_json,
 
 std::optional<std::string> HostApp::take_launch_deep_link() {
   return std::exchange(m_launch_deep_link, std::nullopt);
+}
+
+std::optional<PickedFile> HostApp::take_launch_statement_file() {
+  return std::exchange(m_launch_statement_file, std::nullopt);
 }
 
 }  // namespace quenfold

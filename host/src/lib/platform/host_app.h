@@ -22,6 +22,7 @@
 #include "grants.h"
 #include "result.h"
 #include "sql_service.h"
+#include "statement_files.h"
 #include "worker.h"
 
 namespace quenfold {
@@ -49,6 +50,7 @@ class HostApp {
   SqlService& sql() { return *m_sql; }
   FileService& files() { return m_files; }
   Worker& file_worker() { return *m_file_worker; }
+  StatementFiles& statement_files() { return m_statement_files; }
   WebKitWebContext* web_context() const { return m_context; }
   bool automation() const { return m_automation; }
 
@@ -67,10 +69,12 @@ class HostApp {
 
   // The launch deep link, handed out once.
   std::optional<std::string> take_launch_deep_link();
+  // The statement file named on the launch command line, handed out once.
+  std::optional<PickedFile> take_launch_statement_file();
 
  private:
   static int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self);
-  int start(std::optional<std::string> deep_link);
+  int start(std::optional<std::string> deep_link, std::optional<PickedFile> statement_file);
   Status setup();
   void setup_web_context();
 
@@ -87,6 +91,8 @@ class HostApp {
   bool m_started = false;
   int m_exit_status = 0;
   std::optional<std::string> m_launch_deep_link;
+  StatementFiles m_statement_files;
+  std::optional<PickedFile> m_launch_statement_file;
   std::map<std::string, std::unique_ptr<WebWindow>> m_windows;
 };
 

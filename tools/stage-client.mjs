@@ -6,7 +6,7 @@
 //
 // A release build loads the card-payment and bank-link scripts from their
 // real hosts; a development build takes them from the proxy it talks to.
-import { cpSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -30,6 +30,21 @@ mkdirSync(assets, { recursive: true });
 const modules = join(root, "node_modules");
 cpSync(join(modules, "@hotwired/stimulus/dist/stimulus.js"), join(assets, "stimulus.js"));
 cpSync(join(modules, "chart.js/dist/chart.umd.min.js"), join(assets, "chart.umd.min.js"));
+// papaparse ships as a script that defines `Papa`; the client imports it as
+// a module, so the script runs inside a function that hands back its export.
+const papaparse = readFileSync(join(modules, "papaparse/papaparse.min.js"), "utf8");
+writeFileSync(
+  join(assets, "papaparse.js"),
+  [
+    "// papaparse, as a module. Generated at build time from node_modules.",
+    "const module = { exports: {} };",
+    "(function (module, exports, define) {",
+    papaparse,
+    "}).call(globalThis, module, module.exports, undefined);",
+    "export default module.exports;",
+    "",
+  ].join("\n"),
+);
 
 execFileSync(
   process.execPath,

@@ -9,6 +9,7 @@ import { authStoreDesktop } from "./auth_store_desktop.js";
 import { behaviours } from "./controllers/index.js";
 import { shell } from "./mvc/views/layouts/shell.js";
 import { initRouter } from "./router.js";
+import { openLaunchStatementFile, startStatementFileReceiver } from "./statement_file_receiver.js";
 
 const TAG = "[application]";
 
@@ -62,8 +63,10 @@ export async function boot() {
   }
 
   startBehaviours();
+  if (hasHostBridge()) await openLaunchStatementFile();
   document.body.innerHTML = shell(window.location.pathname);
   // Start-up time, as profilers and the boot benchmark read it.
   performance.mark("quenfold:shell-drawn");
   initRouter();
+  if (hasHostBridge()) startStatementFileReceiver();
 }

@@ -9,6 +9,8 @@
 //   /budget_categories/N  ·  /accounts  ·  /accounts/N  ·  /sinking_funds/new
 //   /sinking_funds/N  ·  /sinking_funds  ·  /reports  ·  /category_groups/new
 //   /category_groups/N/edit  ·  /banks/link  ·  /data  ·  /billing
+// and then the pages reached only from buttons: /imports/new  ·
+//   /merchant_rules/new  ·  /merchant_rules/N/edit  ·  /merchant_rules
 // e.g. route("/transactions/N/splits/new", TransactionSplitsController, "new", ["transactionId"])
 import { route } from "./route.js";
 import { TransactionsController } from "./mvc/controllers/transactions_controller.js";
@@ -21,6 +23,8 @@ import { DashboardController } from "./mvc/controllers/dashboard_controller.js";
 import { SinkingFundsController } from "./mvc/controllers/sinking_funds_controller.js";
 import { ReportsController } from "./mvc/controllers/reports_controller.js";
 import { DataController } from "./mvc/controllers/data_controller.js";
+import { ImportsController } from "./mvc/controllers/imports_controller.js";
+import { MerchantRulesController } from "./mvc/controllers/merchant_rules_controller.js";
 
 export const routes = [
   route("/", DashboardController, "show"),
@@ -45,6 +49,10 @@ export const routes = [
   route("/category_groups/new", CategoryGroupsController, "new"),
   route("/category_groups/N/edit", CategoryGroupsController, "edit", ["id"]),
   route("/data", DataController, "show"),
+  route("/imports/new", ImportsController, "new"),
+  route("/merchant_rules/new", MerchantRulesController, "new"),
+  route("/merchant_rules/N/edit", MerchantRulesController, "edit", ["id"]),
+  route("/merchant_rules", MerchantRulesController, "index"),
 ];
 
 export { route };

@@ -12,6 +12,8 @@ const TABLES = [
   "category_groups",
   "accounts",
   "plaid_items",
+  "statement_accounts",
+  "csv_mappings",
 ];
 
 let ready = null;

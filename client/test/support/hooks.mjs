@@ -11,6 +11,7 @@ const hostDouble = new URL("./host-bindings-double.mjs", import.meta.url).href;
 const stagedOnly = new Map([
   ["/assets/stimulus.js", new URL("@hotwired/stimulus/dist/stimulus.js", nodeModules).href],
   ["/js/build_config.js", new URL("./staged/build_config.js", import.meta.url).href],
+  ["/assets/papaparse.js", new URL("./staged/papaparse.mjs", import.meta.url).href],
 ]);
 const esmWithoutTypeField = new Set([stagedOnly.get("/assets/stimulus.js")]);
 

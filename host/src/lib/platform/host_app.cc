@@ -129,6 +129,7 @@ Status HostApp::setup() {
   for (const std::string& scheme : m_config.schemes) {
     if (auto registered = register_url_scheme(m_config, scheme); !registered) return registered;
   }
+  install_statement_mime_types(m_config.identifier);
   return ok();
 }
 

@@ -5,10 +5,16 @@ import { CsvMapping } from "../models/csv_mapping.js";
 import { StatementImport } from "../models/statement_import.js";
 import { optionalId } from "../form_values.js";
 import { importPage, importError, loadingLine } from "../views/imports/new.js";
-import { review, preview } from "../views/imports/review.js";
-import { readStatement } from "../../statements/statement_file.js";
-import { applyCsvMapping } from "../../statements/csv_statement.js";
 import { accountKindOf } from "../../statements/ofx_rows.js";
+
+// The readers and the review (papaparse among them) load with the first file,
+// not with every start of the program.
+const readers = () =>
+  Promise.all([
+    import("../../statements/statement_file.js"),
+    import("../../statements/csv_statement.js"),
+    import("../views/imports/review.js"),
+  ]).then(([file, csv, views]) => ({ ...file, ...csv, ...views }));
 
 const TAG = "[imports]";
 
@@ -16,11 +22,11 @@ function messageOf(error) {
   return String(error?.message ?? error).replace(/^[a-z_]+\.[a-z_]+: /, "");
 }
 
-// The key under which a statement's own account is remembered.
+// The key under which a statement's own account is remembered. Files that
+// name no account (CSV, most QIF) remember the account of the last such file.
 function sourceKeyOf(statement, source) {
   if (statement.format === "ofx") return `ofx:${source.key}`;
-  if (statement.format === "qif" && source.key) return `qif:${source.key}`;
-  return null;
+  return `${statement.format}:${source.key ?? ""}`;
 }
 
 function suggestedName(statement, source) {
@@ -48,6 +54,7 @@ export class ImportsController extends ApplicationController {
   #preview = null;
   #generation = 0;
   #preferredAccountId = null;
+  #modules = null;
 
   async new(params = {}) {
     this.#accounts = await Account.all();
@@ -122,7 +129,8 @@ export class ImportsController extends ApplicationController {
     let statement;
     try {
       const h = await import("../../host-bindings.js");
-      statement = await readStatement(source, { parseOfx: h.parseOfxStatement });
+      this.#modules = await readers();
+      statement = await this.#modules.readStatement(source, { parseOfx: h.parseOfxStatement });
     } catch (error) {
       if (generation !== this.#generation) return;
       reviewBox.innerHTML = "";
@@ -137,7 +145,7 @@ export class ImportsController extends ApplicationController {
   }
 
   async #initialTargets(statement) {
-    const keys = statement.accounts.map((s) => sourceKeyOf(statement, s)).filter(Boolean);
+    const keys = statement.accounts.map((s) => sourceKeyOf(statement, s));
     const remembered = await StatementAccount.accountsFor(keys);
     const single = statement.accounts.length === 1;
     return statement.accounts.map((source) => {
@@ -172,7 +180,7 @@ export class ImportsController extends ApplicationController {
 
   #drawReview() {
     const reviewBox = document.getElementById("import-review");
-    reviewBox.innerHTML = review(this.#statement, this.#targets, this.#accounts);
+    reviewBox.innerHTML = this.#modules.review(this.#statement, this.#targets, this.#accounts);
     reviewBox.querySelector("#csv-mapping-form")?.addEventListener("change", () => {
       this.#readMapping();
       this.#drawReview();
@@ -261,7 +269,7 @@ export class ImportsController extends ApplicationController {
   #readRows() {
     const statement = this.#statement;
     if (statement.format !== "csv") return { rows: statement.rows, problems: statement.problems };
-    return applyCsvMapping(statement.table, statement.mapping);
+    return this.#modules.applyCsvMapping(statement.table, statement.mapping);
   }
 
   #groups(rows) {
@@ -301,7 +309,7 @@ export class ImportsController extends ApplicationController {
       read = this.#readRows();
     } catch (error) {
       this.#plan = null;
-      box.innerHTML = preview({ error: messageOf(error) });
+      box.innerHTML = this.#modules.preview({ error: messageOf(error) });
       return;
     }
     let plan;
@@ -310,7 +318,7 @@ export class ImportsController extends ApplicationController {
     } catch (error) {
       if (generation !== this.#generation) return;
       this.#plan = null;
-      box.innerHTML = preview({ error: messageOf(error) });
+      box.innerHTML = this.#modules.preview({ error: messageOf(error) });
       return;
     }
     if (generation !== this.#generation) return;
@@ -323,7 +331,7 @@ export class ImportsController extends ApplicationController {
       imported: rows.filter((r) => r.status !== "new").length,
       unreadable: read.problems.length,
     };
-    box.innerHTML = preview({ rows, counts, problems: read.problems });
+    box.innerHTML = this.#modules.preview({ rows, counts, problems: read.problems });
     box
       .querySelector("#import-submit")
       ?.addEventListener("click", (event) => this.#submit(event.currentTarget));

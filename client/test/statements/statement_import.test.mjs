@@ -89,6 +89,25 @@ describe("importing rows without bank ids", () => {
     assert.equal(first.pending, 0);
   });
 
+  test("two statement accounts sent to one account count their equal rows together", async () => {
+    const account = await manualAccount();
+    const coffee = [row("2024-01-05", 4.5, "COFFEE")];
+    const groups = [
+      { sourceKey: "qif:A", target: { accountId: account }, rows: coffee },
+      { sourceKey: "qif:B", target: { accountId: account }, rows: coffee },
+    ];
+    await StatementImport.commit(await StatementImport.plan(groups));
+    assert.equal((await live()).length, 2);
+    const again = await StatementImport.plan(groups);
+    assert.deepEqual(
+      again.groups.map((g) => g.counts),
+      [
+        { new: 0, imported: 1 },
+        { new: 0, imported: 1 },
+      ],
+    );
+  });
+
   test("a manual account's balance moves by the new rows only", async () => {
     const account = await manualAccount();
     await importInto(account, JAN);

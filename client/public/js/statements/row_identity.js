@@ -13,10 +13,10 @@ export function importIdPrefix(accountId) {
   return `file:${accountId}:`;
 }
 
-// One id per row, in the rows' order.
-export function importIds(rows, accountId) {
+// One id per row, in the rows' order. Rows of one file that go to the same
+// account in several groups share `seen`, so their places are counted once.
+export function importIds(rows, accountId, seen = new Map()) {
   const prefix = importIdPrefix(accountId);
-  const seen = new Map();
   return rows.map((row) => {
     const key = row.fitid
       ? `${row.fitid}`

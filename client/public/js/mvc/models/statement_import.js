@@ -57,6 +57,7 @@ export class StatementImport {
   // statement's own { current, available } when it gives one.
   static async plan(groups) {
     const planned = [];
+    const seenByAccount = new Map();
     for (const group of groups) {
       let account = null;
       let plaidAccountId;
@@ -73,8 +74,12 @@ export class StatementImport {
       } else {
         plaidAccountId = `manual:${randomKey()}`;
       }
-      const ids = importIds(group.rows, plaidAccountId);
-      const existing = account ? await importedRows(plaidAccountId) : new Map();
+      if (!seenByAccount.has(plaidAccountId)) seenByAccount.set(plaidAccountId, new Map());
+      const ids = importIds(group.rows, plaidAccountId, seenByAccount.get(plaidAccountId));
+      const existing = account
+        ? (planned.find((g) => g.plaidAccountId === plaidAccountId)?.existing ??
+          (await importedRows(plaidAccountId)))
+        : new Map();
       const status = ids.map((id, i) => {
         const stored = existing.get(id);
         if (!stored) return "new";
@@ -86,6 +91,7 @@ export class StatementImport {
         account,
         plaidAccountId,
         ids,
+        existing,
         status,
         counts: { new: count("new"), imported: count("imported") + count("changed") },
       });

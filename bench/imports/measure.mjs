@@ -3,7 +3,7 @@
 //   node bench/imports/measure.mjs DIR   (DIR from make-files.mjs)
 // Needs a display and a session bus (bench/statement_import.sh provides both).
 import { spawnSync } from "node:child_process";
-import { copyFileSync, readFileSync } from "node:fs";
+import { copyFileSync, existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "../../tests/e2e/support/app.mjs";
 import { startSignedIn } from "../../tests/e2e/support/signed_in.mjs";
@@ -68,8 +68,13 @@ async function parseOnly(path, kind) {
 }
 
 function directInsertMs() {
+  // The program's own database (schema and indexes), with its log.
   const db = join(dir, "direct.db");
-  copyFileSync(app.appDataPath("quenfold.db"), db);
+  for (const suffix of ["", "-wal"]) {
+    if (existsSync(app.appDataPath(`quenfold.db${suffix}`))) {
+      copyFileSync(app.appDataPath(`quenfold.db${suffix}`), db + suffix);
+    }
+  }
   const t0 = process.hrtime.bigint();
   const r = spawnSync("sqlite3", [db], { input: readFileSync(join(dir, "inserts.sql")) });
   if (r.status !== 0) throw new Error(`sqlite3: ${r.stderr}`);

@@ -174,6 +174,38 @@ TEST_F(OfxStatementTest, ReadsXmlCardAndMultiAccountFiles) {
   EXPECT_EQ(two.transactions[2].account_key, two.accounts[1].key);
 }
 
+TEST_F(OfxStatementTest, ALongStatementKeepsEveryRowInOrderWithItsAccountAndBalance) {
+  // Long lists are read in slices; nothing may be lost, doubled or reordered
+  // at the seams.
+  std::string text =
+      "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><TRNUID>1"
+      "<STATUS><CODE>0<SEVERITY>INFO</STATUS><STMTRS><CURDEF>USD<BANKACCTFROM><BANKID>1"
+      "<ACCTID>42<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST><DTSTART>20240101"
+      "<DTEND>20241231\n";
+  constexpr int kRows = 1234;
+  for (int i = 0; i < kRows; ++i) {
+    text += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>202403" + std::string(i % 28 < 9 ? "0" : "") +
+            std::to_string(i % 28 + 1) + "<TRNAMT>-" + std::to_string(i) + ".25<FITID>R" +
+            std::to_string(i) + "<NAME>ROW " + std::to_string(i) + "</STMTTRN>\n";
+  }
+  text +=
+      "</BANKTRANLIST><LEDGERBAL><BALAMT>77.70<DTASOF>20241231</LEDGERBAL></STMTRS>"
+      "</STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+
+  const OfxStatement s = read("long.ofx", text);
+  ASSERT_EQ(s.accounts.size(), 1u);
+  EXPECT_DOUBLE_EQ(s.accounts[0].ledger_balance.value_or(0), 77.70);
+  ASSERT_EQ(s.transactions.size(), static_cast<size_t>(kRows));
+  for (int i = 0; i < kRows; ++i) {
+    const OfxTransaction& row = s.transactions[i];
+    ASSERT_EQ(row.fitid, "R" + std::to_string(i));
+    ASSERT_EQ(row.name, "ROW " + std::to_string(i));
+    ASSERT_DOUBLE_EQ(row.amount, -(i + 0.25));
+    ASSERT_EQ(row.date.substr(8), (i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1));
+    ASSERT_EQ(row.account_key, s.accounts[0].key);
+  }
+}
+
 TEST_F(OfxStatementTest, RefusesWhatIsNotAStatementWithAMessage) {
   struct Case {
     const char* name;

@@ -222,6 +222,68 @@ int on_transaction(const OfxTransactionData data, void* user) {
   return 0;
 }
 
+int parse_with_libofx(const fs::path& file, ParseState& state) {
+  LibofxContextPtr context = libofx_get_new_context();
+  ofx_set_account_cb(context, on_account, &state);
+  ofx_set_statement_cb(context, on_statement, &state);
+  ofx_set_transaction_cb(context, on_transaction, &state);
+  const int status = libofx_proc_file(context, file.c_str(), OFX);
+  libofx_free_context(context);
+  return status;
+}
+
+// libofx's time grows with the square of a statement's transactions (ten
+// thousand take seconds). A file with one transaction list and many
+// transactions is therefore read as several files, each the original with a
+// slice of the list; the account and its balances repeat in each.
+constexpr size_t kTransactionsPerPiece = 500;
+
+std::vector<std::string> statement_pieces(const std::string& text) {
+  const std::string lowered = lower(text);
+  const size_t list = lowered.find("<banktranlist>");
+  const size_t list_end = lowered.find("</banktranlist>");
+  if (list == std::string::npos || list_end == std::string::npos || list_end < list ||
+      lowered.find("<banktranlist>", list + 1) != std::string::npos) {
+    return {};
+  }
+  std::vector<size_t> starts;
+  for (size_t at = lowered.find("<stmttrn>", list); at != std::string::npos && at < list_end;
+       at = lowered.find("<stmttrn>", at + 1)) {
+    starts.push_back(at);
+  }
+  if (starts.size() <= kTransactionsPerPiece) return {};
+  const std::string head = text.substr(0, starts.front());
+  const std::string tail = text.substr(list_end);
+  std::vector<std::string> pieces;
+  for (size_t first = 0; first < starts.size(); first += kTransactionsPerPiece) {
+    const size_t from = starts[first];
+    const size_t next = first + kTransactionsPerPiece;
+    const size_t to = next < starts.size() ? starts[next] : list_end;
+    pieces.push_back(head + text.substr(from, to - from) + tail);
+  }
+  return pieces;
+}
+
+Result<fs::path> write_scratch_file(std::string_view bytes, const fs::path& scratch_dir) {
+  std::error_code ec;
+  fs::create_directories(scratch_dir, ec);
+  std::string name = (scratch_dir / "statement-XXXXXX").string();
+  const int fd = mkstemp(name.data());
+  if (fd < 0) return error("cannot make a scratch file for the statement");
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (written != bytes.size()) {
+    fs::remove(name, ec);
+    return error("cannot write a scratch file for the statement");
+  }
+  return fs::path(name);
+}
+
 }  // namespace
 
 bool looks_like_ofx(std::string_view head) {
@@ -237,16 +299,22 @@ Result<OfxStatement> read_ofx_statement(const fs::path& file) {
 
   ParseState state;
   state.days = posted_days_by_fitid(*text);
+  const std::vector<std::string> pieces = statement_pieces(*text);
   int status = 0;
   {
     std::lock_guard guard(parse_lock());
     silence_libofx();
-    LibofxContextPtr context = libofx_get_new_context();
-    ofx_set_account_cb(context, on_account, &state);
-    ofx_set_statement_cb(context, on_statement, &state);
-    ofx_set_transaction_cb(context, on_transaction, &state);
-    status = libofx_proc_file(context, file.c_str(), OFX);
-    libofx_free_context(context);
+    if (pieces.empty()) {
+      status = parse_with_libofx(file, state);
+    } else {
+      for (const std::string& piece : pieces) {
+        auto scratch = write_scratch_file(piece, fs::temp_directory_path());
+        if (!scratch) return scratch.error();
+        status |= parse_with_libofx(*scratch, state);
+        std::error_code ec;
+        fs::remove(*scratch, ec);
+      }
+    }
   }
   if (state.statement.accounts.empty() && state.statement.transactions.empty()) {
     return error(status != 0 ? "the OFX statement could not be read (it may be damaged)"
@@ -265,22 +333,11 @@ Result<OfxStatement> read_ofx_statement_bytes(std::string_view bytes, const fs::
                  " MB; a statement is much smaller, so this is probably not one");
   }
   if (!looks_like_ofx(bytes)) return error("this is not an OFX or QFX statement");
+  auto scratch = write_scratch_file(bytes, scratch_dir);
+  if (!scratch) return scratch.error();
+  Result<OfxStatement> statement = read_ofx_statement(*scratch);
   std::error_code ec;
-  fs::create_directories(scratch_dir, ec);
-  std::string name = (scratch_dir / "statement-XXXXXX").string();
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return error("cannot make a scratch file for the statement");
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  close(fd);
-  Result<OfxStatement> statement = written == bytes.size()
-                                       ? read_ofx_statement(name)
-                                       : Result<OfxStatement>(error("cannot write a scratch file"));
-  fs::remove(name, ec);
+  fs::remove(*scratch, ec);
   return statement;
 }
 

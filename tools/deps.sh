@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsqlite3-dev sqlite3
-  libbrotli-dev nlohmann-json3-dev libsodium-dev libssl-dev
+  libbrotli-dev nlohmann-json3-dev libsodium-dev libssl-dev libofx-dev
   googletest libgtest-dev libgmock-dev
   clang-format
   nodejs npm

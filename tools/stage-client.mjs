@@ -35,6 +35,21 @@ cpSync(join(modules, "@hotwired/stimulus/dist/stimulus.js"), join(assets, "stimu
 cpSync(join(modules, "chart.js/dist/chart.umd.min.js"), join(assets, "chart.umd.min.js"));
 // The cost confirmation is also served under /assets/, byte for byte the same.
 cpSync(join(out, "js", "capability_confirm.js"), join(assets, "capability_confirm.js"));
+// papaparse ships as a script that defines `Papa`; the client imports it as
+// a module, so the script runs inside a function that hands back its export.
+const papaparse = readFileSync(join(modules, "papaparse/papaparse.min.js"), "utf8");
+writeFileSync(
+  join(assets, "papaparse.js"),
+  [
+    "// papaparse, as a module. Generated at build time from node_modules.",
+    "const module = { exports: {} };",
+    "(function (module, exports, define) {",
+    papaparse,
+    "}).call(globalThis, module, module.exports, undefined);",
+    "export default module.exports;",
+    "",
+  ].join("\n"),
+);
 
 execFileSync(
   process.execPath,

@@ -79,12 +79,16 @@ describe("export", () => {
   });
 
   test("returns a consistent backup and leaves no snapshot behind", async () => {
-    const { db } = await freshDatabase();
+    const { page, db } = await freshDatabase();
+    const { MIGRATIONS } = await page.import("js/migrations.js");
     await db.dbRun("INSERT INTO category_groups (name) VALUES (?)", ["Bills"]);
     const before = files();
     const bytes = await db.dbExport();
     assert.deepEqual(queryFile(bytes, "SELECT name FROM category_groups"), [["Bills"]]);
-    assert.equal(queryFile(bytes, "SELECT COUNT(*) FROM schema_migrations")[0][0], 20);
+    assert.equal(
+      queryFile(bytes, "SELECT COUNT(*) FROM schema_migrations")[0][0],
+      MIGRATIONS.length,
+    );
     assert.deepEqual(files(), before);
   });
 

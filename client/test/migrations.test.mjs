@@ -9,10 +9,12 @@ const TABLES = [
   "budget_categories",
   "budgets",
   "category_groups",
+  "csv_mappings",
   "merchant_rules",
   "plaid_items",
   "schema_migrations",
   "sinking_funds",
+  "statement_accounts",
   "transaction_splits",
   "transactions",
   "users",
@@ -21,6 +23,8 @@ const INDEXES = [
   "index_accounts_on_plaid_account_id",
   "index_budgets_on_user_id_and_month",
   "index_category_groups_on_position",
+  "index_csv_mappings_on_account_id",
+  "index_statement_accounts_on_source_key",
   "index_transactions_on_date",
   "index_transactions_on_deleted_at",
   "index_transactions_on_plaid_transaction_id",
@@ -68,7 +72,7 @@ describe("runMigrations", () => {
     assert.deepEqual(await names(db, "index"), INDEXES);
     assert.deepEqual(
       await versions(db),
-      Array.from({ length: 20 }, (_, i) => i + 1),
+      Array.from({ length: 24 }, (_, i) => i + 1),
     );
     assert.equal((await columns(db, "transactions")).at(-1), "original_date");
     assert.deepEqual(logs, [["[migrations]", "transactions after migrations:", 0]]);
@@ -164,11 +168,25 @@ describe("runMigrations", () => {
         "pattern TEXT",
         ...TS,
       ],
+      statement_accounts: [
+        ID,
+        "source_key TEXT NOT NULL",
+        "account_id INTEGER NOT NULL -> accounts(id)",
+        ...TS,
+      ],
+      csv_mappings: [
+        ID,
+        "account_id INTEGER NOT NULL -> accounts(id)",
+        "mapping TEXT NOT NULL",
+        ...TS,
+      ],
     };
     const indexes = [
       "index_accounts_on_plaid_account_id accounts(plaid_account_id) UNIQUE",
       "index_budgets_on_user_id_and_month budgets(user_id, month) UNIQUE",
       "index_category_groups_on_position category_groups(position)",
+      "index_csv_mappings_on_account_id csv_mappings(account_id) UNIQUE",
+      "index_statement_accounts_on_source_key statement_accounts(source_key) UNIQUE",
       "index_transactions_on_date transactions(date)",
       "index_transactions_on_deleted_at transactions(deleted_at)",
       "index_transactions_on_plaid_transaction_id transactions(plaid_transaction_id) UNIQUE " +
@@ -223,7 +241,7 @@ describe("runMigrations", () => {
   test("brings a database at 18 forward, 20 before 19", async (t) => {
     const { page, db } = await databaseAt18();
     await migrate(page, t);
-    assert.deepEqual(batchedVersions(), [20, 19]);
+    assert.deepEqual(batchedVersions(), [20, 19, 21, 22, 23, 24]);
     assert.ok((await columns(db, "transactions")).includes("original_date"));
   });
 
@@ -277,6 +295,6 @@ describe("runMigrations", () => {
     const next = newPage();
     await (await next.import("js/db.js")).initDb();
     await (await next.import("js/migrations.js")).runMigrations();
-    assert.equal((await versions(db)).length, 20);
+    assert.equal((await versions(db)).length, 24);
   });
 });

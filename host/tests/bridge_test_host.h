@@ -62,6 +62,13 @@ class BridgeTestHost : public BridgeHost {
   Status confirm(const std::string& window_label, const ConfirmRequest& request,
                  std::function<void(bool)> done) override;
   void open_uri(const std::string& uri, std::function<void(Status)> done) override;
+  StatementFiles& statement_files() override { return m_statement_files; }
+  std::optional<PickedFile> take_launch_statement_file() override;
+  Status choose_statement_file(const std::string& window_label,
+                               std::function<void(std::optional<PickedFile>)> done) override;
+  // What the file chooser answers: a path, or nothing for a cancel.
+  std::optional<std::string> chosen_statement;
+  std::optional<std::string> launch_statement;
 
  private:
   TempDir m_home;
@@ -74,6 +81,7 @@ class BridgeTestHost : public BridgeHost {
   FileService m_files;
   SqlService m_sql;
   Worker m_worker{"files"};
+  StatementFiles m_statement_files;
 };
 
 }  // namespace quenfold::testing

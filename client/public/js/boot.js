@@ -10,6 +10,7 @@ import { behaviours } from "./controllers/index.js";
 import { shell } from "./mvc/views/layouts/shell.js";
 import { initRouter } from "./router.js";
 import { reportFailure, watchForFailures } from "./failure_report.js";
+import { openLaunchStatementFile, startStatementFileReceiver } from "./statement_file_receiver.js";
 
 const TAG = "[application]";
 
@@ -69,8 +70,10 @@ export async function boot() {
 
   watchForFailures();
   startBehaviours();
+  if (hasHostBridge()) await openLaunchStatementFile();
   document.body.innerHTML = shell(window.location.pathname);
   // Start-up time, as profilers and the boot benchmark read it.
   performance.mark("quenfold:shell-drawn");
   initRouter();
+  if (hasHostBridge()) startStatementFileReceiver();
 }

@@ -243,3 +243,41 @@ export class WebviewWindow extends WindowHandle {
 export function getCurrentWebviewWindow() {
   return new WindowHandle(host().windowLabel);
 }
+
+// ---------------------------------------------------------------- statement files
+// Files the user picked are named by an id the host gives out; pages never
+// pass a path.
+
+const STATEMENT_FILE_EVENT = "statement://open-file";
+
+// Shows the native chooser for a statement file; { id, name }, or null when
+// the user cancelled.
+export function chooseStatementFile() {
+  return invoke("dialog.open_statement", {});
+}
+
+// The statement file the program was started with ({ id, name }), the first
+// time it is asked; null otherwise.
+export function takeLaunchStatementFile() {
+  return invoke("statement.launch_file", {});
+}
+
+// { name, bytes } of a picked file.
+export async function readStatementFile(id) {
+  const { name, data } = await invoke("statement.read", { file: String(id) });
+  return { name, bytes: fromBase64(data) };
+}
+
+// The OFX/QFX statement of a picked file ({ file: id }) or of bytes the page
+// holds ({ bytes }), as the host reads it with libofx.
+export function parseOfxStatement(source) {
+  if (source.file !== undefined)
+    return invoke("statement.parse_ofx", { file: String(source.file) });
+  return invoke("statement.parse_ofx", { data: toBase64(source.bytes) });
+}
+
+// `handler({ id, name })` runs when a statement file is opened from the
+// desktop while the program runs. Resolves to a function that removes it.
+export function onStatementFile(handler) {
+  return listen(STATEMENT_FILE_EVENT, (event) => handler(event.payload));
+}

@@ -184,6 +184,34 @@ WHERE deleted_at IS NULL
     GROUP BY account_id, date, amount, name
   )`,
   },
+  // Statement import: which account each statement account goes to, and
+  // each account's CSV column mapping.
+  {
+    version: 21,
+    sql: table("statement_accounts", [
+      ID,
+      "source_key TEXT NOT NULL",
+      "account_id INTEGER NOT NULL REFERENCES accounts (id)",
+      ...TIMESTAMPS,
+    ]),
+  },
+  {
+    version: 22,
+    sql: "CREATE UNIQUE INDEX IF NOT EXISTS index_statement_accounts_on_source_key ON statement_accounts (source_key)",
+  },
+  {
+    version: 23,
+    sql: table("csv_mappings", [
+      ID,
+      "account_id INTEGER NOT NULL REFERENCES accounts (id)",
+      "mapping TEXT NOT NULL",
+      ...TIMESTAMPS,
+    ]),
+  },
+  {
+    version: 24,
+    sql: "CREATE UNIQUE INDEX IF NOT EXISTS index_csv_mappings_on_account_id ON csv_mappings (account_id)",
+  },
 ];
 
 async function countTransactions() {

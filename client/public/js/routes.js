@@ -9,6 +9,8 @@
 //   /budget_categories/N  ·  /accounts  ·  /accounts/N  ·  /sinking_funds/new
 //   /sinking_funds/N  ·  /sinking_funds  ·  /reports  ·  /category_groups/new
 //   /category_groups/N/edit  ·  /banks/link  ·  /data  ·  /billing
+// and then the pages reached only from buttons: /imports/new  ·
+//   /merchant_rules/new  ·  /merchant_rules/N/edit  ·  /merchant_rules
 // e.g. route("/transactions/N/splits/new", TransactionSplitsController, "new", ["transactionId"])
 import { route } from "./route.js";
 import { TransactionsController } from "./mvc/controllers/transactions_controller.js";
@@ -23,6 +25,8 @@ import { ReportsController } from "./mvc/controllers/reports_controller.js";
 import { DataController } from "./mvc/controllers/data_controller.js";
 import { BillingController } from "./mvc/controllers/billing_controller.js";
 import { BanksController } from "./mvc/controllers/banks_controller.js";
+import { ImportsController } from "./mvc/controllers/imports_controller.js";
+import { MerchantRulesController } from "./mvc/controllers/merchant_rules_controller.js";
 
 export const routes = [
   route("/", DashboardController, "show"),
@@ -49,6 +53,10 @@ export const routes = [
   route("/banks/link", BanksController, "link"),
   route("/data", DataController, "show"),
   route("/billing", BillingController, "show"),
+  route("/imports/new", ImportsController, "new"),
+  route("/merchant_rules/new", MerchantRulesController, "new"),
+  route("/merchant_rules/N/edit", MerchantRulesController, "edit", ["id"]),
+  route("/merchant_rules", MerchantRulesController, "index"),
 ];
 
 export { route };

@@ -13,6 +13,8 @@ const TABLES = [
   "accounts",
   "plaid_items",
   "sinking_funds",
+  "statement_accounts",
+  "csv_mappings",
 ];
 
 let ready = null;

@@ -12,6 +12,7 @@ const stagedOnly = new Map([
   ["/assets/stimulus.js", new URL("@hotwired/stimulus/dist/stimulus.js", nodeModules).href],
   ["/js/build_config.js", new URL("./staged/build_config.js", import.meta.url).href],
   ["/assets/capability_confirm.js", new URL("js/capability_confirm.js", clientRoot).href],
+  ["/assets/papaparse.js", new URL("./staged/papaparse.mjs", import.meta.url).href],
 ]);
 const esmWithoutTypeField = new Set([stagedOnly.get("/assets/stimulus.js")]);
 

@@ -44,6 +44,11 @@ export const hostDouble = {
   emitted: [],
   windows: [],
   launchDeepLink: null,
+  // Statement files: the one the program "started with", picked files by id
+  // ({ name, bytes }), and what the OFX reader answers next.
+  launchStatementFile: null,
+  statementFiles: new Map(),
+  ofxAnswers: [],
 
   get dir() {
     return state.dir;
@@ -63,6 +68,9 @@ export const hostDouble = {
     this.emitted = [];
     this.windows = [];
     this.launchDeepLink = null;
+    this.launchStatementFile = null;
+    this.statementFiles = new Map();
+    this.ofxAnswers = [];
     return state.dir;
   },
 
@@ -287,6 +295,37 @@ export async function onOpenUrl(handler) {
   return () => {
     state.openUrlHandlers = state.openUrlHandlers.filter((h) => h !== handler);
   };
+}
+
+export async function takeLaunchStatementFile() {
+  enter("takeLaunchStatementFile", []);
+  const file = hostDouble.launchStatementFile;
+  hostDouble.launchStatementFile = null;
+  return file;
+}
+
+export async function chooseStatementFile() {
+  enter("chooseStatementFile", []);
+  return null;
+}
+
+export async function readStatementFile(id) {
+  enter("readStatementFile", [id]);
+  const file = hostDouble.statementFiles.get(id);
+  if (!file) throw new Error(`statement.read: no file was chosen under the id "${id}"`);
+  return file;
+}
+
+export async function parseOfxStatement(source) {
+  enter("parseOfxStatement", [source]);
+  if (!hostDouble.ofxAnswers.length) throw new Error("statement.parse_ofx: no answer set up");
+  const answer = hostDouble.ofxAnswers.shift();
+  if (answer instanceof Error) throw answer;
+  return answer;
+}
+
+export function onStatementFile(handler) {
+  return listen("statement://open-file", (event) => handler(event.payload));
 }
 
 export async function listen(event, handler) {

@@ -13,6 +13,7 @@
 #include "grants.h"
 #include "result.h"
 #include "sql_service.h"
+#include "statement_files.h"
 #include "worker.h"
 
 namespace quenfold {
@@ -53,6 +54,16 @@ class BridgeHost {
                          std::function<void(bool)> done) = 0;
   // Opens `uri` in the user's default application for it.
   virtual void open_uri(const std::string& uri, std::function<void(Status)> done) = 0;
+
+  // --- Statement files the user picked
+  virtual StatementFiles& statement_files() = 0;
+  // The statement file named on the launch command line, handed out once.
+  virtual std::optional<PickedFile> take_launch_statement_file() = 0;
+  // Shows the native file chooser, modal to the window; `done` gets the
+  // picked file, or nothing when the user cancels. An error when the window
+  // is gone.
+  virtual Status choose_statement_file(const std::string& window_label,
+                                       std::function<void(std::optional<PickedFile>)> done) = 0;
 
  protected:
   ~BridgeHost() = default;

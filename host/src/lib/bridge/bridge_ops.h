@@ -38,4 +38,10 @@ Status dialog_confirm(Call&);
 Status shell_open(Call&);
 Status app_info(Call&);
 
+// Statement files the user picked (chooser or command line), by id
+Status dialog_open_statement(Call&);
+Status statement_launch_file(Call&);
+Status statement_read(Call&);
+Status statement_parse_ofx(Call&);
+
 }  // namespace quenfold::ops

@@ -40,6 +40,11 @@ constexpr std::array kOperations = {
     Operation{"dialog.confirm", ops::dialog_confirm},
     Operation{"shell.open", ops::shell_open},
     Operation{"app.info", ops::app_info},
+    // Statement files the user picked (chooser or command line), by id
+    Operation{"dialog.open_statement", ops::dialog_open_statement},
+    Operation{"statement.launch_file", ops::statement_launch_file},
+    Operation{"statement.read", ops::statement_read},
+    Operation{"statement.parse_ofx", ops::statement_parse_ofx},
 };
 
 }  // namespace

@@ -21,6 +21,59 @@ std::string desktop_exec_line(const std::string& program) {
   return quoted;
 }
 
+std::string desktop_mime_types(const std::string& scheme) {
+  return "x-scheme-handler/" + scheme +
+         ";application/x-ofx;application/vnd.intu.qfx;application/x-qif;application/x-qw;"
+         "text/csv;";
+}
+
+namespace {
+
+constexpr const char* kStatementMimePackage = R"(<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="application/x-ofx">
+    <comment>OFX bank statement</comment>
+    <sub-class-of type="text/plain"/>
+    <glob pattern="*.ofx"/>
+    <magic priority="60">
+      <match type="string" offset="0:256" value="OFXHEADER"/>
+      <match type="string" offset="0:256" value="&lt;?OFX"/>
+    </magic>
+  </mime-type>
+  <mime-type type="application/vnd.intu.qfx">
+    <comment>QFX bank statement</comment>
+    <sub-class-of type="application/x-ofx"/>
+    <glob pattern="*.qfx"/>
+  </mime-type>
+  <mime-type type="application/x-qif">
+    <comment>QIF bank statement</comment>
+    <sub-class-of type="text/plain"/>
+    <glob pattern="*.qif" weight="60"/>
+  </mime-type>
+</mime-info>
+)";
+
+}  // namespace
+
+void install_statement_mime_types(const std::string& identifier) {
+  const fs::path mime = fs::path(g_get_user_data_dir()) / "mime";
+  const fs::path package = mime / "packages" / (identifier + ".xml");
+  gchar* current = nullptr;
+  gsize length = 0;
+  const bool same = g_file_get_contents(package.c_str(), &current, &length, nullptr) &&
+                    std::string(current, length) == kStatementMimePackage;
+  g_free(current);
+  if (same) return;
+  std::error_code ec;
+  fs::create_directories(package.parent_path(), ec);
+  if (ec || !g_file_set_contents(package.c_str(), kStatementMimePackage, -1, nullptr)) return;
+  const gchar* argv[] = {"update-mime-database", mime.c_str(), nullptr};
+  g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr,
+                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                         G_SPAWN_STDERR_TO_DEV_NULL),
+                nullptr, nullptr, nullptr, nullptr);
+}
+
 Status register_url_scheme(const AppConfig& config, const std::string& scheme) {
   std::error_code ec;
   const fs::path program = fs::read_symlink("/proc/self/exe", ec);
@@ -36,7 +89,11 @@ Status register_url_scheme(const AppConfig& config, const std::string& scheme) {
   const std::string text =
       "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + config.product_name +
       "\nExec=" + desktop_exec_line(program.string()) + "\nIcon=" + config.identifier +
-      "\nTerminal=false\nCategories=Office;Finance;\nMimeType=" + mime_type + ";\n";
+      "
+Terminal=false
+Categories=Office;Finance;
+MimeType=" + desktop_mime_types(scheme) + "
+";
   g_autoptr(GError) failure = nullptr;
   if (!g_file_set_contents(entry.c_str(), text.c_str(), static_cast<gssize>(text.size()),
                            &failure)) {

@@ -1,6 +1,8 @@
 // Registers the program with the desktop as the handler of its URL scheme:
 // a desktop entry under $XDG_DATA_HOME/applications and the default
-// application for x-scheme-handler/<scheme>.
+// application for x-scheme-handler/<scheme>. The same entry lists the
+// statement file types, so file managers offer "Open With" for them without
+// the program taking them over as their default.
 #pragma once
 
 #include <string>
@@ -14,5 +16,15 @@ Status register_url_scheme(const AppConfig& config, const std::string& scheme);
 
 // The Exec value of a desktop entry that runs `program` with one URL.
 std::string desktop_exec_line(const std::string& program);
+
+// The MimeType value of the desktop entry: the scheme handler, then the
+// statement types (OFX, QFX, QIF, and CSV last as a secondary type).
+std::string desktop_mime_types(const std::string& scheme);
+
+// Teaches the user's MIME database the statement types that shared-mime-info
+// lacks (OFX and QFX by name and content, QIF by name): a package under
+// $XDG_DATA_HOME/mime/packages, and update-mime-database run in the
+// background when the package changed. Failures only cost "Open With".
+void install_statement_mime_types(const std::string& identifier);
 
 }  // namespace quenfold

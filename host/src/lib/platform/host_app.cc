@@ -22,6 +22,8 @@ namespace {
 
 // Page-side event that carries deep links to onOpenUrl handlers.
 constexpr const char* kDeepLinkEvent = "deep-link://new-url";
+// Page-side event that carries a statement file opened from the desktop.
+constexpr const char* kStatementFileEvent = "statement://open-file";
 
 BaseDirs user_base_dirs() {
   return {g_get_user_data_dir(), g_get_user_config_dir(), g_get_user_cache_dir()};
@@ -67,10 +69,30 @@ int HostApp::on_command_line(GApplication*, GApplicationCommandLine* command_lin
   g_auto(GStrv) argv = g_application_command_line_get_arguments(command_line, &argc);
   std::vector<std::string> args(argv, argv + argc);
   const auto deep_link = deep_link_from_command_line(args, self->m_config.schemes.front());
+  std::optional<PickedFile> statement_file;
+  if (!deep_link) {
+    const gchar* cwd = g_application_command_line_get_cwd(command_line);
+    if (auto path = statement_file_from_command_line(args, cwd ? cwd : "/")) {
+      statement_file = self->m_statement_files.add(*path);
+    }
+  }
 
   if (!self->m_started) {
     self->m_started = true;
-    return self->start(deep_link);
+    return self->start(deep_link, statement_file);
+  }
+  // A second launch with a file: the running pages show it for import.
+  if (statement_file) {
+    std::string payload = "{\"id\":";
+    append_json_string(payload, statement_file->id);
+    payload += ",\"name\":";
+    append_json_string(payload, statement_file->name);
+    payload += "}";
+    self->emit(kStatementFileEvent, payload, std::nullopt);
+    if (WebWindow* main = self->window(self->m_config.windows.front().label)) {
+      gtk_window_present(main->gtk_window());
+    }
+    return 0;
   }
   // A second launch: its deep link goes to the running pages, nothing else.
   if (deep_link) {
@@ -82,8 +104,9 @@ int HostApp::on_command_line(GApplication*, GApplicationCommandLine* command_lin
   return 0;
 }
 
-int HostApp::start(std::optional<std::string> deep_link) {
+int HostApp::start(std::optional<std::string> deep_link, std::optional<PickedFile> statement_file) {
   m_launch_deep_link = std::move(deep_link);
+  m_launch_statement_file = std::move(statement_file);
   if (m_options.watches_main_loop()) watch_main_loop_stalls();
   setup_web_context();
   for (const WindowConfig& config : m_config.windows) {
@@ -113,6 +136,7 @@ Status HostApp::setup() {
   for (const std::string& scheme : m_config.schemes) {
     if (auto registered = register_url_scheme(m_config, scheme); !registered) return registered;
   }
+  install_statement_mime_types(m_config.identifier);
   return ok();
 }
 
@@ -254,6 +278,60 @@ void HostApp::open_uri(const std::string& uri, std::function<void(Status)> done)
         }
       },
       new Done(std::move(done)));
+}
+
+std::optional<PickedFile> HostApp::take_launch_statement_file() {
+  return std::exchange(m_launch_statement_file, std::nullopt);
+}
+
+namespace {
+
+void add_pattern_filter(GtkFileChooser* chooser, const char* name,
+                        std::initializer_list<const char*> extensions) {
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, name);
+  for (const char* extension : extensions) {
+    std::string lower = std::string("*.") + extension;
+    std::string upper = lower;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    gtk_file_filter_add_pattern(filter, lower.c_str());
+    gtk_file_filter_add_pattern(filter, upper.c_str());
+  }
+  gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+}
+
+struct StatementChoice {
+  HostApp* app;
+  std::function<void(std::optional<PickedFile>)> done;
+};
+
+}  // namespace
+
+Status HostApp::choose_statement_file(const std::string& window_label,
+                                      std::function<void(std::optional<PickedFile>)> done) {
+  WebWindow* found = window(window_label);
+  if (!found) return error("the calling window is gone");
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      "Import a Statement", found->gtk_window(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  add_pattern_filter(GTK_FILE_CHOOSER(chooser), "Statements (OFX, QFX, QIF, CSV)",
+                     {"ofx", "qfx", "qif", "csv"});
+  add_pattern_filter(GTK_FILE_CHOOSER(chooser), "All files", {"*"});
+  g_signal_connect(chooser, "response",
+                   G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                     std::unique_ptr<StatementChoice> choice(static_cast<StatementChoice*>(data));
+                     g_autofree gchar* path =
+                         response == GTK_RESPONSE_ACCEPT
+                             ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
+                             : nullptr;
+                     std::optional<PickedFile> picked;
+                     if (path) picked = choice->app->statement_files().add(path);
+                     choice->done(std::move(picked));
+                     g_object_unref(dialog);
+                   }),
+                   new StatementChoice{this, std::move(done)});
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  return ok();
 }
 
 }  // namespace quenfold

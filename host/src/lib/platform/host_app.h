@@ -25,6 +25,7 @@
 #include "result.h"
 #include "run_options.h"
 #include "sql_service.h"
+#include "statement_files.h"
 #include "worker.h"
 
 namespace quenfold {
@@ -76,10 +77,14 @@ class HostApp : public BridgeHost {
   Status confirm(const std::string& window_label, const ConfirmRequest& request,
                  std::function<void(bool)> done) override;
   void open_uri(const std::string& uri, std::function<void(Status)> done) override;
+  StatementFiles& statement_files() override { return m_statement_files; }
+  std::optional<PickedFile> take_launch_statement_file() override;
+  Status choose_statement_file(const std::string& window_label,
+                               std::function<void(std::optional<PickedFile>)> done) override;
 
  private:
   static int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self);
-  int start(std::optional<std::string> deep_link);
+  int start(std::optional<std::string> deep_link, std::optional<PickedFile> statement_file);
   Status setup();
   void setup_web_context();
 
@@ -96,6 +101,8 @@ class HostApp : public BridgeHost {
   bool m_started = false;
   int m_exit_status = 0;
   std::optional<std::string> m_launch_deep_link;
+  StatementFiles m_statement_files;
+  std::optional<PickedFile> m_launch_statement_file;
   std::map<std::string, std::unique_ptr<WebWindow>> m_windows;
 };
 

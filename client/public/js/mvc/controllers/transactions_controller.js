@@ -11,6 +11,8 @@ import { newTransaction } from "../views/transactions/new.js";
 import { transactionCard } from "../views/transactions/transaction_card.js";
 import { offerCategories } from "../views/transactions/category_options.js";
 import { onSave } from "../form_save.js";
+import { applyRulesModal } from "../views/transactions/apply_rules_modal.js";
+import { MerchantRule } from "../models/merchant_rule.js";
 
 const PER_PAGE = 30;
 const FILTERS = ["month", "account_id", "q", "unassigned"];
@@ -47,6 +49,20 @@ export class TransactionsController extends ApplicationController {
     offerCategories(categories);
     this.render(unassigned({ rows, categories, pager }));
     startEndlessScroll({ pager, renderRow: (t) => transactionCard(t, categories) });
+    document.getElementById("apply-rules")?.addEventListener("click", () => this.#offerRules());
+  }
+
+  // Shows how many rows each merchant rule would assign; assigns on confirm.
+  async #offerRules() {
+    const plan = await MerchantRule.planFor(await Transaction.unassigned());
+    const total = plan.assignments.length;
+    this.renderModal(applyRulesModal({ perRule: plan.perRule, total }));
+    document.getElementById("apply-rules-confirm")?.addEventListener("click", async (event) => {
+      event.currentTarget.disabled = true;
+      await MerchantRule.apply(plan);
+      document.getElementById("modal")?.replaceChildren();
+      this.navigate("/transactions/unassigned");
+    });
   }
 
   async new() {

@@ -231,14 +231,18 @@ export class Transaction extends ApplicationModel {
 
   // Removes later copies of one bank purchase delivered under two bank ids:
   // among live bank rows equal in account, date, amount and name, only the
-  // lowest id stays. Hand entries and deleted rows are never touched.
+  // lowest id stays. Hand entries and deleted rows are never touched, nor are
+  // rows imported from statement files ("file:" ids): their ids already tell
+  // two equal purchases of one day apart.
   static async deduplicateByNaturalKey() {
     await this.run(
       `DELETE FROM transactions
        WHERE deleted_at IS NULL AND plaid_transaction_id IS NOT NULL
+         AND plaid_transaction_id NOT LIKE 'file:%'
          AND id NOT IN (
            SELECT MIN(id) FROM transactions
            WHERE deleted_at IS NULL AND plaid_transaction_id IS NOT NULL
+             AND plaid_transaction_id NOT LIKE 'file:%'
            GROUP BY account_id, date, amount, name)`,
     );
   }

@@ -45,7 +45,9 @@ export function index({ items, accountsByItem, syncable }) {
     syncButtons(syncable, [
       ["Sync All", "sync"],
       ["Sync from Date", "openSyncFromDate"],
-    ]) + connectLink();
+    ]) +
+    linkButton("/imports/new", "Import file") +
+    connectLink();
   const body = items.length
     ? items.map((item) => connectionCard(item, accountsByItem.get(item.id) ?? [])).join("")
     : card(

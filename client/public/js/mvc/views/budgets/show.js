@@ -129,6 +129,7 @@ export function show({
         )
       : "",
     linkButton("/category_groups/new", "+ New Group"),
+    linkButton("/merchant_rules", "Merchant Rules"),
   ].join("");
   return (
     pageHeader("Budget", actions) +

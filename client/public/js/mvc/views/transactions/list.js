@@ -2,7 +2,7 @@ import { pageHeader, card, badgeLink, scrollSentinel } from "../layouts/applicat
 import { escape } from "../shared/_helpers.js";
 import { transactionCard } from "./transaction_card.js";
 import { syncButtons } from "../accounts/sync_buttons.js";
-import { linkButton } from "../shared/link_button.js";
+import { linkButton, BUTTON_SECONDARY } from "../shared/link_button.js";
 
 const FIELD = "border-2 border-black bg-white px-2 py-1 text-sm";
 const LABEL = "flex flex-col gap-1 text-xs font-bold uppercase";
@@ -51,6 +51,7 @@ export function index({ filters, rows, categories, accounts, syncable, unassigne
     unassignedCount > 0
       ? badgeLink(`${unassignedCount} unassigned`, "/transactions/unassigned")
       : "",
+    linkButton("/imports/new", "Import file"),
     linkButton("/transactions/new", "+ Add Transaction", { primary: true }),
   ].join("");
   return (
@@ -62,9 +63,13 @@ export function index({ filters, rows, categories, accounts, syncable, unassigne
 }
 
 export function unassigned({ rows, categories, pager }) {
-  const back = linkButton("/transactions", "← All Transactions");
+  const actions = [
+    linkButton("/transactions", "← All Transactions"),
+    linkButton("/merchant_rules", "Merchant Rules"),
+    `<button type="button" id="apply-rules" class="${BUTTON_SECONDARY}">Apply rules</button>`,
+  ].join("");
   return (
-    pageHeader("Unassigned Transactions", back) +
+    pageHeader("Unassigned Transactions", actions) +
     countLine(pager) +
     listCard(rows, categories, pager, "No unassigned transactions.")
   );

@@ -105,8 +105,8 @@ std::optional<PickedFile> BridgeTestHost::take_launch_statement_file() {
   return m_statement_files.add(*std::exchange(launch_statement, std::nullopt));
 }
 
-Status BridgeTestHost::choose_statement_file(
-    const std::string& window_label, std::function<void(std::optional<PickedFile>)> done) {
+Status BridgeTestHost::choose_statement_file(const std::string& window_label,
+                                             std::function<void(std::optional<PickedFile>)> done) {
   if (!windows.count(window_label)) return error("the calling window is gone");
   calls.push_back("choose-statement " + window_label);
   done(chosen_statement ? std::optional(m_statement_files.add(*chosen_statement)) : std::nullopt);

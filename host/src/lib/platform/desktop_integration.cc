@@ -89,11 +89,7 @@ Status register_url_scheme(const AppConfig& config, const std::string& scheme) {
   const std::string text =
       "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + config.product_name +
       "\nExec=" + desktop_exec_line(program.string()) + "\nIcon=" + config.identifier +
-      "
-Terminal=false
-Categories=Office;Finance;
-MimeType=" + desktop_mime_types(scheme) + "
-";
+      "\nTerminal=false\nCategories=Office;Finance;\nMimeType=" + desktop_mime_types(scheme) + "\n";
   g_autoptr(GError) failure = nullptr;
   if (!g_file_set_contents(entry.c_str(), text.c_str(), static_cast<gssize>(text.size()),
                            &failure)) {

@@ -305,6 +305,17 @@ struct StatementChoice {
   std::function<void(std::optional<PickedFile>)> done;
 };
 
+void on_statement_chosen(GtkNativeDialog* dialog, int response, gpointer data) {
+  std::unique_ptr<StatementChoice> choice(static_cast<StatementChoice*>(data));
+  g_autofree gchar* path = response == GTK_RESPONSE_ACCEPT
+                               ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
+                               : nullptr;
+  std::optional<PickedFile> picked;
+  if (path) picked = choice->app->statement_files().add(path);
+  choice->done(std::move(picked));
+  g_object_unref(dialog);
+}
+
 }  // namespace
 
 Status HostApp::choose_statement_file(const std::string& window_label,
@@ -317,19 +328,8 @@ Status HostApp::choose_statement_file(const std::string& window_label,
   add_pattern_filter(GTK_FILE_CHOOSER(chooser), "Statements (OFX, QFX, QIF, CSV)",
                      {"ofx", "qfx", "qif", "csv"});
   add_pattern_filter(GTK_FILE_CHOOSER(chooser), "All files", {"*"});
-  g_signal_connect(chooser, "response",
-                   G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                     std::unique_ptr<StatementChoice> choice(static_cast<StatementChoice*>(data));
-                     g_autofree gchar* path =
-                         response == GTK_RESPONSE_ACCEPT
-                             ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
-                             : nullptr;
-                     std::optional<PickedFile> picked;
-                     if (path) picked = choice->app->statement_files().add(path);
-                     choice->done(std::move(picked));
-                     g_object_unref(dialog);
-                   }),
-                   new StatementChoice{this, std::move(done)});
+  auto* choice = new StatementChoice{this, std::move(done)};
+  g_signal_connect(chooser, "response", G_CALLBACK(on_statement_chosen), choice);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
   return ok();
 }

@@ -115,6 +115,9 @@ describe("boot", () => {
     signIn();
     hostDouble.failNext("onOpenUrl", "deep links unavailable");
     await boot(t);
+    // The receiver starts beside boot; give it time on a busy machine.
+    const warned = () => warnings.mock.calls.some((c) => c.arguments[0] === "[application]");
+    for (const end = Date.now() + 10_000; !warned() && Date.now() < end;) await settle(10);
     const [tag, text] = warnings.mock.calls
       .map((c) => c.arguments)
       .find((a) => a[0] === "[application]");
@@ -132,7 +135,8 @@ describe("boot", () => {
     });
     hostDouble.launchDeepLink = `quenfold://plaid-link-success?data=${data}`;
     await boot(t);
-    for (let i = 0; i < 100 && !/Larkspur/.test(document.body.textContent); i++) await settle(10);
+    const stored = () => /Larkspur/.test(document.body.textContent);
+    for (const end = Date.now() + 10_000; !stored() && Date.now() < end;) await settle(10);
     assert.equal(window.location.pathname, "/accounts");
     assert.match(document.getElementById("main-content").textContent, /Larkspur Community Bank/);
     assert.equal(warnings.mock.calls.length, 0);

@@ -22,9 +22,7 @@ function invoke(op, args) {
   }
 }
 
-export function hasHostBridge() {
-  return Boolean(globalThis.window?.__quenfoldHost);
-}
+export { hasHostBridge } from "./host_bridge.js";
 
 // ---------------------------------------------------------------- SQL
 

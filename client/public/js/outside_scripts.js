@@ -3,7 +3,7 @@
 // real hosts; a development build takes them from the proxy base URL in
 // effect, whose sandbox serves stand-ins at the same paths.
 import { RELEASE_BUILD } from "/js/build_config.js";
-import { DEFAULT_PROXY_BASE_URL, storedProxyBaseUrl } from "./default_proxy_base_url.js";
+import { proxyBaseUrl as proxyBaseUrlInEffect } from "./default_proxy_base_url.js";
 
 export const CARD_SCRIPT_PATH = "/v3/";
 export const BANK_LINK_SCRIPT_PATH = "/link/v2/stable/link-initialize.js";
@@ -12,10 +12,7 @@ const RELEASE_CARD_SCRIPT_URL = "https://js.stripe.com/v3/";
 const RELEASE_BANK_LINK_SCRIPT_URL = "https://cdn.plaid.com/link/v2/stable/link-initialize.js";
 
 function fromProxy(path, proxyBaseUrl) {
-  return (
-    String(proxyBaseUrl || storedProxyBaseUrl() || DEFAULT_PROXY_BASE_URL).replace(/\/+$/, "") +
-    path
-  );
+  return String(proxyBaseUrl || proxyBaseUrlInEffect()).replace(/\/+$/, "") + path;
 }
 
 // The card processor's script; `proxyBaseUrl` defaults to the one in effect.

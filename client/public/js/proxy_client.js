@@ -1,7 +1,7 @@
 // The one place pages get a proxy client from. On the desktop the client
 // keeps its tokens in the session file and talks to the desktop's proxy.
 import { authStoreDesktop } from "./auth_store_desktop.js";
-import { DEFAULT_PROXY_BASE_URL, storedProxyBaseUrl } from "./default_proxy_base_url.js";
+import { proxyBaseUrl } from "./default_proxy_base_url.js";
 import { hasHostBridge } from "./host_bridge.js";
 import { createClient as createWrapperClient, getProxyBaseUrl } from "./tvn/proxy-client.js";
 
@@ -17,5 +17,5 @@ export function createClient(options = {}) {
 }
 
 export function resolveDesktopProxyBaseUrl() {
-  return storedProxyBaseUrl() || DEFAULT_PROXY_BASE_URL;
+  return proxyBaseUrl();
 }

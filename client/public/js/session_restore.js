@@ -1,14 +1,15 @@
 // The session gate of the main window: is the stored access token still good,
 // and if not, renew it quietly with the stored refresh token.
 import { authStoreDesktop, hydrate } from "./auth_store_desktop.js";
-import { decodeJwtClaims, userRecordOf } from "./jwt_claims.js";
+import { userRecordOf } from "./jwt_claims.js";
+import { tokenExpiry } from "./tollvane-client/src/jwt.js";
 import { createAuth } from "./tollvane-client/src/auth.js";
 import { getProxyBaseUrl } from "./tvn/proxy-client.js";
 
 export function isTokenValid(jwt) {
   if (typeof jwt !== "string" || jwt === "") return false;
-  const exp = decodeJwtClaims(jwt)?.exp;
-  return typeof exp === "number" && exp * 1000 > Date.now();
+  const expiry = tokenExpiry(jwt);
+  return expiry !== null && expiry > Date.now();
 }
 
 // Completes in every case. Afterwards the session file holds a valid access

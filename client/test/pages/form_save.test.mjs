@@ -44,7 +44,7 @@ test("a create form submitted again while it saves stores one record and shows i
     assert.equal(submitButton(form).disabled, true, path);
     form.requestSubmit();
     form.requestSubmit();
-    await app.until(() => !form.isConnected || form.dataset.saving === undefined, path);
+    await app.until(() => form.dataset.saving === undefined, path);
     await settle(20);
     assert.equal(await count(table), before + 1, `${path}: one record`);
     assert.equal(submitButton(form).textContent, label, path);

@@ -1,7 +1,4 @@
-// UI behaviours registered at boot, by name, in this order. Each later
-// behaviour is added by the change that builds it, in this order:
-// "billing", "budget-category", "data", "plaid-sync", "split-form",
-// "transaction-assign", "transaction-edit-date", "tx-type".
+// UI behaviours registered at boot, by name, in this order.
 import NavController from "./nav_controller.js";
 import AutoSubmitController from "./auto_submit_controller.js";
 import BillingController from "./billing_controller.js";

@@ -1,9 +1,5 @@
 import { Controller } from "@hotwired/stimulus";
-
-// Rounds to cents with halves upward.
-export function toCents(n) {
-  return Math.round(n * 100) / 100;
-}
+import { cents } from "../mvc/money.js";
 
 // Live checking of the split dialog: do the shares add up to the total?
 export default class extends Controller {
@@ -19,7 +15,7 @@ export default class extends Controller {
       const n = parseFloat(input.value);
       return sum + (Number.isFinite(n) ? n : 0);
     }, 0);
-    const diff = toCents(this.totalValue - entered);
+    const diff = cents(this.totalValue - entered);
     const match = Math.abs(diff) < 0.005;
     const status = this.remainingTarget;
     status.classList.remove("text-green-600", "text-red-600");

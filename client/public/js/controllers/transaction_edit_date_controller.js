@@ -1,22 +1,15 @@
 import { Controller } from "@hotwired/stimulus";
 import { Transaction } from "../mvc/models/transaction.js";
 import { navigate } from "../navigation.js";
-import { ApplicationController } from "../mvc/controllers/application_controller.js";
+import { closeModal, openModal } from "../mvc/controllers/application_controller.js";
 import { editDateModal } from "../mvc/views/transactions/edit_date_modal.js";
-
-function closeModal() {
-  document.getElementById("modal")?.replaceChildren();
-}
 
 // The "✎" of a transaction: a dialog that moves its date.
 export default class extends Controller {
   static values = { id: Number, date: String, originalDate: String };
 
   open() {
-    // The page's dialog slot closes on its backdrop and close controls.
-    new ApplicationController().renderModal(
-      editDateModal({ date: this.dateValue, originalDate: this.originalDateValue }),
-    );
+    openModal(editDateModal({ date: this.dateValue, originalDate: this.originalDateValue }));
     document
       .getElementById("edit-date-submit")
       ?.addEventListener("click", (event) => this.#move(event.currentTarget));

@@ -2,12 +2,12 @@
 // retry for quotes and usage reads, and the way back to the sign-in page when
 // a 401 outlives the renewal.
 import { createClient as createLibraryClient } from "../tollvane-client/index.js";
-import { DEFAULT_PROXY_BASE_URL, storedProxyBaseUrl } from "../default_proxy_base_url.js";
+import { proxyBaseUrl } from "../default_proxy_base_url.js";
 
 export const SIGN_IN_PATH = "/auth.html";
 
 export function getProxyBaseUrl() {
-  return storedProxyBaseUrl() || DEFAULT_PROXY_BASE_URL;
+  return proxyBaseUrl();
 }
 
 export function createClient({ baseUrl, storage, onUnauthorized = goToSignIn } = {}) {

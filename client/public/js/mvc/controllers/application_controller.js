@@ -26,6 +26,24 @@ function wireSlot(slot) {
   });
 }
 
+// Draws a dialog into the shell's modal slot; page controllers (renderModal)
+// and behaviours open dialogs through this one function.
+export function openModal(html, { onClose } = {}) {
+  const slot = document.getElementById("modal");
+  wireSlot(slot);
+  slot.innerHTML = html;
+  openDialogs.set(slot, { onClose });
+}
+
+// Closes the dialog after the opener's own work (a saved form): the slot is
+// emptied without calling onClose, whose way back the opener takes itself.
+export function closeModal() {
+  const slot = document.getElementById("modal");
+  if (!slot) return;
+  openDialogs.delete(slot);
+  slot.replaceChildren();
+}
+
 export class ApplicationController {
   get mainContent() {
     return document.getElementById("main-content");
@@ -39,10 +57,7 @@ export class ApplicationController {
   // closes the dialog, as does a click on any [data-close-modal] element.
   // Opening another dialog replaces this one without calling its onClose.
   renderModal(html, { onClose } = {}) {
-    const slot = document.getElementById("modal");
-    wireSlot(slot);
-    slot.innerHTML = html;
-    openDialogs.set(slot, { onClose });
+    openModal(html, { onClose });
   }
 
   navigate(path) {

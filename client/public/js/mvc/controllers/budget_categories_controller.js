@@ -1,4 +1,4 @@
-import { ApplicationController } from "./application_controller.js";
+import { ApplicationController, closeModal } from "./application_controller.js";
 import { Budget } from "../models/budget.js";
 import { BudgetCategory } from "../models/budget_category.js";
 import { CategoryGroup } from "../models/category_group.js";
@@ -47,7 +47,7 @@ export class BudgetCategoriesController extends ApplicationController {
         budget_id: optionalId(formValues(form).budget_id),
         ...categoryAttributes(form),
       });
-      document.getElementById("modal").innerHTML = "";
+      closeModal();
       this.navigate(back);
     });
   }

@@ -8,16 +8,6 @@ import { isMonth, shiftMonth } from "../month.js";
 import { currentMonth, monthLabel } from "../views/shared/_helpers.js";
 import { show, notAMonth } from "../views/budgets/show.js";
 import { incomeModal } from "../views/budgets/income_modal.js";
-import { cents } from "../money.js";
-
-// Totals to the cent, so that "exactly zero" is what the tile shows as $0.00.
-export function totalsOf(budget, categories, income) {
-  const totalIncome = cents(
-    income.reduce((sum, t) => sum + Math.abs(t.amount), 0) + (budget.total_income ?? 0),
-  );
-  const totalAssigned = cents(categories.reduce((sum, c) => sum + (c.planned_amount ?? 0), 0));
-  return { totalIncome, totalAssigned, toAssign: cents(totalIncome - totalAssigned) };
-}
 
 // The budget of one month: summary tiles and every group's categories.
 export class BudgetsController extends ApplicationController {
@@ -54,7 +44,7 @@ export class BudgetsController extends ApplicationController {
         budget,
         groups,
         categories,
-        totals: totalsOf(budget, categories, income),
+        totals: Budget.totals(budget, categories, income),
         previousMonth: shiftMonth(month, -1),
         nextMonth: shiftMonth(month, 1),
         monthOptions,

@@ -1,4 +1,4 @@
-import { ApplicationController } from "./application_controller.js";
+import { ApplicationController, closeModal } from "./application_controller.js";
 import { CategoryGroup } from "../models/category_group.js";
 import { focusAutofocus, formValues } from "../form_values.js";
 import { currentMonth } from "../views/shared/_helpers.js";
@@ -16,7 +16,7 @@ export class CategoryGroupsController extends ApplicationController {
     focusAutofocus(el);
     onSave(el, async () => {
       await CategoryGroup.create({ name: formValues(el).name ?? "", position: 0 });
-      document.getElementById("modal").innerHTML = "";
+      closeModal();
       this.navigate(back);
     });
   }

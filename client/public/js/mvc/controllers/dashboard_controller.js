@@ -7,13 +7,10 @@ import { SinkingFund } from "../models/sinking_fund.js";
 import { Transaction } from "../models/transaction.js";
 import { recentTransactions } from "../models/recent_transactions.js";
 import { importWasRefused } from "../import_outcome.js";
-import { cents } from "../money.js";
 import { currentMonth } from "../views/shared/_helpers.js";
 import { dashboardNoBudget, dashboardShow } from "../views/dashboard/show.js";
 import { isOverBudget } from "../views/dashboard/rows.js";
 import { incomeModal } from "../views/budgets/income_modal.js";
-
-const num = (v) => Number(v) || 0;
 
 // The start page: the current month at a glance. It only reads.
 export class DashboardController extends ApplicationController {
@@ -45,12 +42,11 @@ export class DashboardController extends ApplicationController {
       recentTransactions(8),
     ]);
     const categories = categoryRows.map((c) => ({ ...c, spent: spent.get(c.id) ?? 0 }));
-    // Totals to the cent, so that "exactly zero" means what the tiles show.
-    const totalIncome = cents(
-      income.reduce((sum, t) => sum + Math.abs(num(t.amount)), 0) + num(budget.total_income),
+    const { totalIncome, totalSpent, remaining, toAssign } = Budget.totals(
+      budget,
+      categories,
+      income,
     );
-    const totalSpent = cents(categories.reduce((sum, c) => sum + num(c.spent), 0));
-    const totalPlanned = cents(categories.reduce((sum, c) => sum + num(c.planned_amount), 0));
     const names = new Map(categories.map((c) => [c.id, c.name]));
 
     this.render(
@@ -65,8 +61,8 @@ export class DashboardController extends ApplicationController {
         overBudget: categories.filter(isOverBudget),
         totalIncome,
         totalSpent,
-        remaining: cents(totalIncome - totalSpent),
-        toAssign: cents(totalIncome - totalPlanned),
+        remaining,
+        toAssign,
         recent: recent.map((t) => ({ transaction: t, label: names.get(t.budget_category_id) })),
       }),
     );

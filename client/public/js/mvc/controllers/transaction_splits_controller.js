@@ -1,10 +1,10 @@
-import { ApplicationController } from "./application_controller.js";
+import { ApplicationController, closeModal } from "./application_controller.js";
 import { Transaction } from "../models/transaction.js";
 import { TransactionSplit } from "../models/transaction_split.js";
 import { Budget } from "../models/budget.js";
 import { BudgetCategory } from "../models/budget_category.js";
 import { newSplit } from "../views/transaction_splits/new_split.js";
-import { toCents } from "../../controllers/split_form_controller.js";
+import { cents } from "../money.js";
 import { onSave } from "../form_save.js";
 
 const EMPTY_ROWS = [{}, {}];
@@ -55,7 +55,7 @@ export class TransactionSplitsController extends ApplicationController {
     const form = document.getElementById("splits-form");
     onSave(form, async () => {
       const shares = sharesOf(form);
-      const sum = toCents(shares.reduce((s, x) => s + x.amount, 0));
+      const sum = cents(shares.reduce((s, x) => s + x.amount, 0));
       if (shares.length < 2 || Math.abs(sum - view.total) > 0.005) {
         this.#show({
           ...view,
@@ -66,7 +66,7 @@ export class TransactionSplitsController extends ApplicationController {
         return;
       }
       await TransactionSplit.replaceForTransaction(view.transaction.id, shares);
-      document.getElementById("modal").innerHTML = "";
+      closeModal();
       this.navigate("/transactions");
     });
   }

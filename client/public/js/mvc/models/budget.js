@@ -1,10 +1,32 @@
 import { ApplicationModel } from "./application_model.js";
+import { cents } from "../money.js";
+
+const num = (v) => Number(v) || 0;
 
 // One row per calendar month. Rows are looked up by their first seven
 // characters (YYYY-MM), so a month stored with another day is found as well.
 export class Budget extends ApplicationModel {
   static get tableName() {
     return "budgets";
+  }
+
+  // A month's figures, each to the cent so that "exactly zero" is what the
+  // tiles show as $0.00: income (the absolute amounts of the income
+  // transactions plus the budget's own income), planned and spent over the
+  // categories (each with its `spent`), what is left to assign and to spend.
+  static totals(budget, categories, income) {
+    const totalIncome = cents(
+      income.reduce((sum, t) => sum + Math.abs(num(t.amount)), 0) + num(budget.total_income),
+    );
+    const totalAssigned = cents(categories.reduce((sum, c) => sum + num(c.planned_amount), 0));
+    const totalSpent = cents(categories.reduce((sum, c) => sum + num(c.spent), 0));
+    return {
+      totalIncome,
+      totalAssigned,
+      totalSpent,
+      toAssign: cents(totalIncome - totalAssigned),
+      remaining: cents(totalIncome - totalSpent),
+    };
   }
 
   static async findByMonth(month) {

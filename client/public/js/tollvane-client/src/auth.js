@@ -2,6 +2,7 @@
 // stored tokens. Tokens live only in the storage object handed in, and every
 // operation reads them from it when it needs them.
 import { ProxyError, messageOf, readErrorBody, readJsonBody } from "./errors.js";
+import { tokenExpiry } from "./jwt.js";
 
 export const TOKEN_KEY = "tvn_token";
 export const REFRESH_TOKEN_KEY = "tvn_refresh_token";
@@ -179,11 +180,6 @@ function exclusive(run) {
 // True when the token's `exp` claim lies in the past. A token whose claims
 // cannot be read is taken as it is: the proxy has the last word.
 function hasExpired(token) {
-  try {
-    const segment = token.split(".")[1].replaceAll("-", "+").replaceAll("_", "/");
-    const { exp } = JSON.parse(atob(segment.padEnd(Math.ceil(segment.length / 4) * 4, "=")));
-    return typeof exp === "number" && exp * 1000 <= Date.now();
-  } catch {
-    return false;
-  }
+  const expiry = tokenExpiry(token);
+  return expiry !== null && expiry <= Date.now();
 }

@@ -17,6 +17,7 @@ void sql_close(Call&);
 void path_app_data_dir(Call&);
 void path_join(Call&);
 void fs_exists(Call&);
+void fs_read_piece(Call&);
 void fs_read_file(Call&);
 void fs_write_file(Call&);
 void fs_mkdir(Call&);

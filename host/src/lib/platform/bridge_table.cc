@@ -21,6 +21,7 @@ constexpr std::array kOperations = {
     Operation{"path.join", "path:join", ops::path_join},
     Operation{"fs.exists", "fs:exists", ops::fs_exists},
     Operation{"fs.read_file", "fs:read-file", ops::fs_read_file},
+    Operation{"fs.read_piece", "fs:read-file", ops::fs_read_piece},
     Operation{"fs.write_file", "fs:write-file", ops::fs_write_file},
     Operation{"fs.mkdir", "fs:mkdir", ops::fs_mkdir},
     Operation{"fs.remove", "fs:remove", ops::fs_remove},

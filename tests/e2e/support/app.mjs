@@ -160,7 +160,7 @@ function alive(proc) {
 
 // Every process below `pid`: the program under the driver, and the web and
 // network processes under the program.
-function descendants(pid) {
+export function descendants(pid) {
   const children = new Map();
   for (const entry of readdirSync("/proc")) {
     const stat = /^\d+$/.test(entry) ? statOf(Number(entry)) : null;

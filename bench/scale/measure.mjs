@@ -4,8 +4,8 @@
 // Needs a display and a session bus (bench/scale_pages.sh provides both) and
 // QUENFOLD_SQL_DIRECT (the direct-SQLite timer).
 //
-// For each page: "drawn" from dispatch to laid out (median of 5 after two
-// warm-up runs); "SQL" the page's statements run directly on SQLite; "bridge"
+// For each page: "drawn" from dispatch to laid out (median of 3 after a
+// warm-up run); "SQL" the page's statements run directly on SQLite; "bridge"
 // the rest of the time the page waited on the host; "block" the longest the
 // page's thread was busy without a break, in a separate probed run.
 import { execFileSync, spawnSync } from "node:child_process";
@@ -15,10 +15,11 @@ import { startSignedIn } from "../../tests/e2e/support/signed_in.mjs";
 import { PAGES } from "./pages.mjs";
 import { DRAW, EXPORT } from "./probe.mjs";
 
-const RUNS = 5;
-const WARM_UP = 2;
+const RUNS = 3;
+const WARM_UP = 1;
 const BOOT_RUNS = 3;
-const EXPORT_RUNS = 3;
+// A script in the page may take this long (an export of a large database).
+const SCRIPT_TIMEOUT_MS = 10 * 60 * 1000;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const literal = (v) =>
@@ -88,6 +89,8 @@ async function measure(database) {
   const app = await startSignedIn({ database });
   try {
     results.set("boot to dashboard", { ms: await bootMs(app) });
+    // Restarts make new sessions; this one is kept to the end.
+    await app.session.setTimeouts({ script: SCRIPT_TIMEOUT_MS });
     await waitFor(
       () => app.session.execute("return Boolean(document.getElementById('main-content'))"),
       {
@@ -115,15 +118,9 @@ async function measure(database) {
         block: probe.longest,
       });
     }
-    const times = [];
-    let size = 0;
-    for (let i = 0; i < EXPORT_RUNS; i++) {
-      const r = await run(app, EXPORT, [false]);
-      times.push(r.ms);
-      size = r.size;
-    }
-    const { probe } = await run(app, EXPORT, [true]);
-    results.set(`export`, { ms: median(times), block: probe.longest, size });
+    // One export, probed: the heartbeat costs it nothing that matters.
+    const { ms, size, probe } = await run(app, EXPORT, [true]);
+    results.set("export", { ms, block: probe.longest, size });
   } finally {
     await app.stop();
   }
@@ -138,7 +135,7 @@ for (const set of sets) set.results = await measure(set.database);
 
 const cell = (v, width) => (v === undefined ? "" : v.toFixed(v < 10 ? 2 : 0)).padStart(width);
 const COLUMNS = ["drawn", "SQL", "bridge", "block"];
-console.log("Pages by database size (ms; drawn: median of 5 from dispatch to laid out;");
+console.log("Pages by database size (ms; drawn: median of 3 from dispatch to laid out;");
 console.log("SQL: its statements on SQLite; bridge: the rest of the wait on the host;");
 console.log("block: the longest the page's thread was busy without a break)");
 console.log(

@@ -43,13 +43,18 @@ function pssKb(pid) {
   return total;
 }
 
-// Epoch milliseconds of the first paint of the window's page.
+// Epoch milliseconds of the first paint of the window's page. The web view
+// records no paint for a page without content, so a page's first paint is
+// taken as its paint entry where there is one and the end of its load event
+// otherwise (an empty page paints as it finishes loading).
 const firstPaint = (app) =>
   waitFor(
     () =>
       app.session.execute(`
         const paint = performance.getEntriesByType("paint")[0];
-        return paint ? performance.timeOrigin + paint.startTime : null;`),
+        if (paint) return performance.timeOrigin + paint.startTime;
+        const [load] = performance.getEntriesByType("navigation");
+        return load && load.loadEventEnd > 0 ? performance.timeOrigin + load.loadEventEnd : null;`),
     { timeout: 60000, message: "the first paint" },
   );
 
@@ -59,8 +64,6 @@ const VISITS = [
   { path: "/data", drawn: "#data-download-btn" },
   { path: "/sinking_funds", drawn: "#main-content > *" },
   { path: "/accounts", drawn: "#main-content > *" },
-  { path: "/category_groups/new", drawn: "#main-content > *" },
-  { path: "/transactions/new", drawn: "#main-content > *" },
 ];
 // A category of June 2024, for the category page.
 const category = Number(

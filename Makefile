@@ -2,23 +2,30 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-unit test-client test-e2e bench format format-check clean
+.PHONY: all deps configure build package run test test-unit test-client test-e2e bench format format-check clean
 
 all: build
 
 deps:
 	@tools/deps.sh
 
+# ccache, when installed, lets the package's build reuse this one's objects.
+CCACHE := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_NOHASHDIR := true
+
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CCACHE) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+package: deps
+	@tools/package.sh $(BUILD_DIR)
+
 run: build
 	@tools/run.sh $(BUILD_DIR)
 
-test: build
+test: build package
 	@tools/test.sh $(BUILD_DIR)
 
 test-unit: build

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsqlite3-dev sqlite3
   libbrotli-dev nlohmann-json3-dev libsodium-dev libssl-dev libofx-dev
   googletest libgtest-dev libgmock-dev
@@ -14,6 +14,7 @@ PACKAGES=(
   webkit2gtk-driver xvfb xauth dbus dbus-x11 at-spi2-core
   xdg-utils desktop-file-utils shared-mime-info
   chromium
+  fonts-noto-color-emoji appstream dpkg-dev
 )
 
 missing=()

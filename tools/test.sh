@@ -15,5 +15,7 @@ tools/client-tests.sh
 
 if [[ -x tools/e2e.sh ]]; then
   echo "== end-to-end tests"
+  # `make test` builds the package before this; its tests must not skip.
+  export QUENFOLD_REQUIRE_PACKAGE=1
   tools/e2e.sh "$BUILD_DIR"
 fi

@@ -6,7 +6,10 @@ import { hostDouble, SqlDatabase } from "./support/host-bindings-double.mjs";
 import { newPage } from "./support/page.mjs";
 import { freshDatabase, queryFile, sqliteFile } from "./support/fresh.mjs";
 
-const { exportFileName, vacuumIntoStatement } = await newPage().import("js/db-desktop.js");
+const { EXPORT_PIECE_BYTES, exportFileName, vacuumIntoStatement } = await newPage().import(
+  "js/db-desktop.js",
+);
+const { MIGRATIONS } = await newPage().import("js/migrations.js");
 
 const backup = (label) =>
   sqliteFile([
@@ -92,9 +95,25 @@ describe("export", () => {
     assert.deepEqual(files(), before);
   });
 
+  test("reads a large snapshot in pieces, telling how far it is, up to its end", async () => {
+    const { db } = await freshDatabase();
+    await db.dbRun("CREATE TABLE padding (b BLOB)");
+    const blobs = Math.ceil((2.5 * EXPORT_PIECE_BYTES) / 1e6);
+    for (let i = 0; i < blobs; i++)
+      await db.dbRun("INSERT INTO padding VALUES (randomblob(1000000))");
+    const heard = [];
+    const bytes = await db.dbExport((done, total) => heard.push([done, total]));
+    assert.ok(heard.length >= 3, `pieces: ${heard.length}`);
+    assert.ok(heard.every(([, total]) => total === bytes.length));
+    assert.ok(heard.every(([done], i) => i === 0 || done > heard[i - 1][0]));
+    assert.deepEqual(heard.at(-1), [bytes.length, bytes.length]);
+    assert.equal(queryFile(bytes, "SELECT COUNT(*) FROM padding")[0][0], blobs);
+    assert.equal(queryFile(bytes, "PRAGMA integrity_check")[0][0], "ok");
+  });
+
   test("removes the snapshot when reading it fails", async () => {
     const { db } = await freshDatabase();
-    hostDouble.failNext("readFile", "I/O error");
+    hostDouble.failNext("readFilePiece", "I/O error");
     await assert.rejects(db.dbExport(), /I\/O error/);
     assert.deepEqual(
       files().filter((f) => f.startsWith("export-")),

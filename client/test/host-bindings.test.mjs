@@ -50,15 +50,24 @@ test("bytes cross the bridge as base64 in both directions, also past one chunk",
       return null;
     },
     "fs.read_file": () => stored,
+    "fs.read_piece": ({ offset, length }) => {
+      const whole = Buffer.from(stored, "base64");
+      const data = whole.subarray(offset, offset + length).toString("base64");
+      return { size: whole.length, data };
+    },
   });
   globalThis.window = { __quenfoldHost: bridge };
   await h.writeFile("/d/f.bin", big, { mode: 0o600 });
   assert.equal(bridge.calls[0].args.mode, 0o600);
   assert.equal(Buffer.from(stored, "base64").equals(Buffer.from(big)), true);
   assert.deepEqual(await h.readFile("/d/f.bin"), big);
+  const piece = await h.readFilePiece("/d/f.bin", 65536, 65536);
+  assert.deepEqual(bridge.calls.at(-1).args, { path: "/d/f.bin", offset: 65536, length: 65536 });
+  assert.equal(piece.size, big.length);
+  assert.deepEqual(piece.bytes, big.subarray(65536));
   await h.writeFile("/d/a", [1, 2, 3]);
-  assert.equal(bridge.calls[2].args.data, "AQID");
-  assert.equal("mode" in bridge.calls[2].args, false);
+  assert.equal(bridge.calls.at(-1).args.data, "AQID");
+  assert.equal("mode" in bridge.calls.at(-1).args, false);
 });
 
 test("SqlDatabase sends its URL with every statement and get() makes no call", async () => {

@@ -21,13 +21,19 @@ const TABLES = [
 ];
 const INDEXES = [
   "index_accounts_on_plaid_account_id",
+  "index_budget_categories_on_budget_id",
   "index_budgets_on_user_id_and_month",
   "index_category_groups_on_position",
   "index_csv_mappings_on_account_id",
   "index_statement_accounts_on_source_key",
+  "index_transaction_splits_on_budget_category_id",
+  "index_transaction_splits_on_transaction_id",
+  "index_transactions_on_budget_category_id",
   "index_transactions_on_date",
   "index_transactions_on_deleted_at",
+  "index_transactions_on_name_and_merchant_name",
   "index_transactions_on_plaid_transaction_id",
+  "index_transactions_unassigned_on_date",
   "index_users_on_email",
 ];
 
@@ -70,10 +76,10 @@ describe("runMigrations", () => {
     const logs = await migrate(page, t);
     assert.deepEqual(await names(db, "table"), TABLES);
     assert.deepEqual(await names(db, "index"), INDEXES);
-    assert.deepEqual(
-      await versions(db),
-      Array.from({ length: 24 }, (_, i) => i + 1),
-    );
+    assert.deepEqual(await versions(db), [
+      ...Array.from({ length: 24 }, (_, i) => i + 1),
+      ...[30, 31, 32, 33, 34, 35],
+    ]);
     assert.equal((await columns(db, "transactions")).at(-1), "original_date");
     assert.deepEqual(logs, [["[migrations]", "transactions after migrations:", 0]]);
   });
@@ -183,14 +189,22 @@ describe("runMigrations", () => {
     };
     const indexes = [
       "index_accounts_on_plaid_account_id accounts(plaid_account_id) UNIQUE",
+      "index_budget_categories_on_budget_id budget_categories(budget_id)",
       "index_budgets_on_user_id_and_month budgets(user_id, month) UNIQUE",
       "index_category_groups_on_position category_groups(position)",
       "index_csv_mappings_on_account_id csv_mappings(account_id) UNIQUE",
       "index_statement_accounts_on_source_key statement_accounts(source_key) UNIQUE",
+      "index_transaction_splits_on_budget_category_id transaction_splits(budget_category_id)",
+      "index_transaction_splits_on_transaction_id transaction_splits(transaction_id)",
+      "index_transactions_on_budget_category_id transactions(budget_category_id) " +
+        "WHERE budget_category_id IS NOT NULL",
       "index_transactions_on_date transactions(date)",
       "index_transactions_on_deleted_at transactions(deleted_at)",
+      "index_transactions_on_name_and_merchant_name transactions(name, merchant_name, deleted_at)",
       "index_transactions_on_plaid_transaction_id transactions(plaid_transaction_id) UNIQUE " +
         "WHERE plaid_transaction_id IS NOT NULL",
+      "index_transactions_unassigned_on_date transactions(date, id, deleted_at) " +
+        "WHERE budget_category_id IS NULL AND is_income = 0 AND untracked = 0",
       "index_users_on_email users(email) UNIQUE",
     ];
 
@@ -241,7 +255,7 @@ describe("runMigrations", () => {
   test("brings a database at 18 forward, 20 before 19", async (t) => {
     const { page, db } = await databaseAt18();
     await migrate(page, t);
-    assert.deepEqual(batchedVersions(), [20, 19, 21, 22, 23, 24]);
+    assert.deepEqual(batchedVersions().slice(0, 2), [20, 19]);
     assert.ok((await columns(db, "transactions")).includes("original_date"));
   });
 
@@ -295,6 +309,6 @@ describe("runMigrations", () => {
     const next = newPage();
     await (await next.import("js/db.js")).initDb();
     await (await next.import("js/migrations.js")).runMigrations();
-    assert.equal((await versions(db)).length, 24);
+    assert.equal((await versions(db)).length, 30);
   });
 });

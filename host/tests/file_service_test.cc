@@ -40,6 +40,27 @@ TEST_F(FileServiceTest, WritesReadsAndReplacesBytes) {
   EXPECT_FALSE(*files.exists(at("none")));
 }
 
+TEST_F(FileServiceTest, ReadsAFileInPiecesWithItsWholeSize) {
+  std::string bytes(100000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  ASSERT_TRUE(files.write_file(at("big.db"), bytes));
+  std::string joined;
+  for (uint64_t offset = 0;; offset += 32768) {
+    auto piece = files.read_piece(at("big.db"), offset, 32768);
+    ASSERT_TRUE(piece) << piece.error().message;
+    EXPECT_EQ(piece->size, bytes.size());
+    if (piece->bytes.empty()) break;
+    joined += piece->bytes;
+  }
+  EXPECT_EQ(joined, bytes);
+  // The last piece is short; a piece past the end is empty.
+  EXPECT_EQ(files.read_piece(at("big.db"), 98304, 32768)->bytes.size(), 100000u - 98304u);
+  EXPECT_TRUE(files.read_piece(at("big.db"), 1u << 30, 10)->bytes.empty());
+  EXPECT_FALSE(files.read_piece(at("missing.db"), 0, 10));
+  EXPECT_FALSE(files.read_piece(files.dirs().data().string(), 0, 10));
+  EXPECT_FALSE(files.read_piece("/etc/passwd", 0, 10));
+}
+
 TEST_F(FileServiceTest, OwnerOnlyModeHoldsForNewAndExistingFilesAndAcrossRename) {
   ASSERT_TRUE(files.write_file(at("old.json"), "{}"));
   chmod(at("old.json").c_str(), 0644);

@@ -21,6 +21,29 @@ export function vacuumIntoStatement(path) {
   return `VACUUM INTO '${path.replaceAll("'", "''")}'`;
 }
 
+// Large enough that the calls cost little, small enough that decoding one
+// never holds up the page.
+export const EXPORT_PIECE_BYTES = 4 * 1024 * 1024;
+
+// The file's bytes, read a piece at a time so that the page stays responsive
+// and can show how far it is.
+async function readInPieces(h, path, onProgress) {
+  let bytes = null;
+  let done = 0;
+  for (;;) {
+    const piece = await h.readFilePiece(path, done, EXPORT_PIECE_BYTES);
+    bytes ??= new Uint8Array(piece.size);
+    if (!piece.bytes.length) break;
+    if (done + piece.bytes.length > bytes.length) throw new Error("the snapshot grew while read");
+    bytes.set(piece.bytes, done);
+    done += piece.bytes.length;
+    onProgress(done, bytes.length);
+    if (done >= bytes.length) break;
+  }
+  if (done !== bytes.length) throw new Error("the snapshot shrank while read");
+  return bytes;
+}
+
 function messageOf(error) {
   return error?.message ?? String(error);
 }
@@ -188,12 +211,13 @@ export function createDesktopDb() {
       return handle().executeBatch(statements.map(({ sql, bind }) => ({ sql, bind: bind ?? [] })));
     },
 
-    async export() {
+    // `onProgress(done, total)` hears of each piece of the snapshot read.
+    async export(onProgress = () => {}) {
       const h = await bindings();
       const path = await appPath(exportFileName());
       try {
         await handle().execute(vacuumIntoStatement(path), []);
-        return await h.readFile(path);
+        return await readInPieces(h, path, onProgress);
       } finally {
         try {
           if (await h.exists(path)) await h.remove(path);

@@ -27,8 +27,9 @@ export async function dbBatch(statements) {
   return (await getBackend()).batch(statements);
 }
 
-export async function dbExport() {
-  return (await getBackend()).export();
+// `onProgress(done, total)`, optional, hears how many bytes have been read.
+export async function dbExport(onProgress) {
+  return (await getBackend()).export(onProgress);
 }
 
 export async function stageImport(bytes) {

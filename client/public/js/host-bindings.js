@@ -106,6 +106,14 @@ export async function readFile(path) {
 
 // `bytes`: Uint8Array, ArrayBuffer or array of numbers. Option `mode`
 // (e.g. 0o600) sets the file's permission bits exactly.
+// A piece of a file, so that a large one can be read bit by bit: resolves to
+// { size, bytes } with the file's whole size and a Uint8Array of at most
+// `length` bytes from `offset` (empty past the end).
+export async function readFilePiece(path, offset, length) {
+  const { size, data } = await invoke("fs.read_piece", { path, offset, length });
+  return { size, bytes: fromBase64(data) };
+}
+
 export async function writeFile(path, bytes, options = {}) {
   const args = { path, data: toBase64(bytes) };
   if (options.mode !== undefined) args.mode = options.mode;

@@ -210,7 +210,51 @@ WHERE deleted_at IS NULL
   },
   {
     version: 24,
-    sql: "CREATE UNIQUE INDEX IF NOT EXISTS index_csv_mappings_on_account_id ON csv_mappings (account_id)",
+    sql: "CREATE UNIQUE INDEX IF NOT EXISTS index_csv_mappings_on_account_id ON csv_mappings (account_id)"
+  },
+  // Indexes for large databases (a million transactions and more). None of
+  // them changes a result; they only let the pages find their rows directly.
+  {
+    // A month's categories.
+    version: 30,
+    sql: "CREATE INDEX IF NOT EXISTS index_budget_categories_on_budget_id ON budget_categories (budget_id)",
+  },
+  {
+    // A category's transactions and its spent figure. Rows without a category
+    // stay out, so that the unassigned lists keep to the index made for them.
+    version: 31,
+    sql:
+      "CREATE INDEX IF NOT EXISTS index_transactions_on_budget_category_id " +
+      "ON transactions (budget_category_id) WHERE budget_category_id IS NOT NULL",
+  },
+  {
+    version: 32,
+    sql:
+      "CREATE INDEX IF NOT EXISTS index_transaction_splits_on_budget_category_id " +
+      "ON transaction_splits (budget_category_id)",
+  },
+  {
+    version: 33,
+    sql:
+      "CREATE INDEX IF NOT EXISTS index_transaction_splits_on_transaction_id " +
+      "ON transaction_splits (transaction_id)",
+  },
+  {
+    // Unassigned transactions newest first, and their count, without reading
+    // the assigned ones; deleted_at rides along so that a count needs no row.
+    version: 34,
+    sql:
+      "CREATE INDEX IF NOT EXISTS index_transactions_unassigned_on_date " +
+      "ON transactions (date, id, deleted_at) " +
+      "WHERE budget_category_id IS NULL AND is_income = 0 AND untracked = 0",
+  },
+  {
+    // The text filter's count reads the two names from here instead of
+    // whole rows.
+    version: 35,
+    sql:
+      "CREATE INDEX IF NOT EXISTS index_transactions_on_name_and_merchant_name " +
+      "ON transactions (name, merchant_name, deleted_at)",
   },
 ];
 

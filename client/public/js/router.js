@@ -95,5 +95,6 @@ export function initRouter() {
   }
   window.addEventListener("popstate", onPopState);
   document.addEventListener("click", onClick);
-  void dispatch(window.location.pathname);
+  // Start-up time to the first page, as profilers and the benchmarks read it.
+  void dispatch(window.location.pathname).then(() => performance.mark("quenfold:first-page-drawn"));
 }

@@ -161,3 +161,45 @@ test("a planned amount that fails to save stays open, and Enter saves it again",
   assert.equal(text(planned), "$250.00");
   assert.equal((await row("budget_categories", id)).planned_amount, 250);
 });
+
+test("copying a month shows a bar that fills to the number of categories, then the month", async () => {
+  const { group } = await monthWith([10, 20, 30], 0);
+  app = await openApp("/budgets/2024-03");
+  await app.until(() => document.getElementById("income-modal-btn"));
+  // Every value given to a progress bar, with the bar's maximum.
+  const seen = [];
+  const Bar = app.dom.window.HTMLProgressElement.prototype;
+  const value = Object.getOwnPropertyDescriptor(Bar, "value");
+  Object.defineProperty(Bar, "value", {
+    configurable: true,
+    get() {
+      return value.get.call(this);
+    },
+    set(v) {
+      seen.push([v, this.max, this.id]);
+      value.set.call(this, v);
+    },
+  });
+  try {
+    app.navigate("/budget_categories/copy_from?month=2024-04&from_month=2024-03");
+    await app.until(() => window.location.pathname === "/budgets/2024-04", "the copied month");
+    await app.until(() => document.getElementById("income-modal-btn"));
+  } finally {
+    Object.defineProperty(Bar, "value", value);
+  }
+  assert.deepEqual(seen, [
+    [0, 3, "copy-progress"],
+    [1, 3, "copy-progress"],
+    [2, 3, "copy-progress"],
+    [3, 3, "copy-progress"],
+  ]);
+  const copied = await dbExec(
+    `SELECT c.name FROM budget_categories c JOIN budgets b ON b.id = c.budget_id
+     WHERE b.month = '2024-04-01' AND c.category_group_id = ? ORDER BY c.name`,
+    [group],
+  );
+  assert.deepEqual(
+    copied.map((c) => c.name),
+    ["Line 10", "Line 20", "Line 30"],
+  );
+});

@@ -249,6 +249,12 @@ export async function readFile(p) {
   return new Uint8Array(await fs.readFile(p));
 }
 
+export async function readFilePiece(p, offset, length) {
+  enter("readFilePiece", [p, offset, length]);
+  const whole = await fs.readFile(p);
+  return { size: whole.length, bytes: new Uint8Array(whole.subarray(offset, offset + length)) };
+}
+
 export async function writeFile(p, bytes) {
   enter("writeFile", [p, bytes]);
   await fs.writeFile(p, bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : bytes);

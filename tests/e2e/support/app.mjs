@@ -160,7 +160,7 @@ function alive(proc) {
 
 // Every process below `pid`: the program under the driver, and the web and
 // network processes under the program.
-function descendants(pid) {
+export function descendants(pid) {
   const children = new Map();
   for (const entry of readdirSync("/proc")) {
     const stat = /^\d+$/.test(entry) ? statOf(Number(entry)) : null;
@@ -194,9 +194,10 @@ async function reap(processes) {
 }
 
 export class App {
-  constructor(dirs, env) {
+  constructor(dirs, env, program = binary) {
     this.dirs = dirs;
     this.env = env;
+    this.program = program;
     this.driver = null;
     this.session = null;
     this.pid = null;
@@ -240,7 +241,7 @@ export class App {
     await waitFor(async () => (await fetch(base + "/status")).ok, { message: "WebKitWebDriver" });
     this.session = await WebDriverSession.create(
       base,
-      { "webkitgtk:browserOptions": { binary, args } },
+      { "webkitgtk:browserOptions": { binary: this.program, args } },
       { timeout: 60000 },
     );
   }
@@ -338,7 +339,7 @@ export class App {
   // environment; resolves to { code, stdout, stderr }.
   launchAgain(args = [], { timeout = 10000 } = {}) {
     return new Promise((done) => {
-      const child = spawn(binary, args, { env: this.env, stdio: ["ignore", "pipe", "pipe"] });
+      const child = spawn(this.program, args, { env: this.env, stdio: ["ignore", "pipe", "pipe"] });
       let stdout = "";
       let stderr = "";
       child.stdout.on("data", (c) => (stdout += c));
@@ -376,9 +377,15 @@ export class App {
 //
 // The user is signed in (see session.mjs) unless `dirs` says otherwise, so the
 // main window stays on the client's shell; pass `dirs: makeDirs()` to start
-// signed out, which sends the window to the sign-in page.
-export async function startApp({ args = [], env = {}, dirs = signIn(makeDirs()) } = {}) {
-  const app = new App(dirs, environmentFor(dirs, env));
+// signed out, which sends the window to the sign-in page. `program` runs
+// another executable than the build directory's (an installed copy).
+export async function startApp({
+  args = [],
+  env = {},
+  dirs = signIn(makeDirs()),
+  program = binary,
+} = {}) {
+  const app = new App(dirs, environmentFor(dirs, env), program);
   try {
     return await app.launch(args);
   } catch (error) {

@@ -8,15 +8,31 @@ const BACKUP_TYPE = "application/x-sqlite3";
 // Export and import of the whole database. Each card of the data page has its
 // own instance and uses only its own targets.
 export default class extends Controller {
-  static targets = ["downloadBtn", "fileInput", "fileName", "importBtn", "importStatus"];
+  static targets = [
+    "downloadBtn",
+    "exportProgress",
+    "fileInput",
+    "fileName",
+    "importBtn",
+    "importStatus",
+  ];
 
   async download() {
     const button = this.downloadBtnTarget;
     const label = button.textContent;
     button.disabled = true;
     button.textContent = "Preparing…";
+    const progress = this.hasExportProgressTarget ? this.exportProgressTarget : null;
+    // No value: the bar only says that work goes on until the copy is made;
+    // then it fills as the copy is read.
+    progress?.removeAttribute("value");
+    progress?.classList.remove("hidden");
     try {
-      const bytes = await dbExport();
+      const bytes = await dbExport((done, total) => {
+        if (!progress) return;
+        progress.max = total;
+        progress.value = done;
+      });
       const url = URL.createObjectURL(new Blob([bytes], { type: BACKUP_TYPE }));
       const link = document.createElement("a");
       link.href = url;
@@ -28,6 +44,7 @@ export default class extends Controller {
     } catch (error) {
       window.alert(`Download failed: ${error?.message ?? error}`);
     } finally {
+      progress?.classList.add("hidden");
       button.disabled = false;
       button.textContent = label;
     }

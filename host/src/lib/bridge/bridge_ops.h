@@ -18,6 +18,7 @@ Status path_app_data_dir(Call&);
 Status path_join(Call&);
 Status fs_exists(Call&);
 Status fs_read_file(Call&);
+Status fs_read_piece(Call&);
 Status fs_write_file(Call&);
 Status fs_mkdir(Call&);
 Status fs_remove(Call&);

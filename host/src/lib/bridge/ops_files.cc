@@ -78,6 +78,29 @@ Status fs_read_file(Call& call) {
   });
 }
 
+// { size, data }: a piece of a file (base64) and the file's whole size.
+Status fs_read_piece(Call& call) {
+  auto path = string_arg(call, "path");
+  if (!path) return path.error();
+  uint64_t at[2] = {0, 0};
+  const char* names[2] = {"offset", "length"};
+  for (int i = 0; i < 2; ++i) {
+    const nlohmann::json* v = optional_arg(call, names[i]);
+    if (!v || !v->is_number_unsigned()) {
+      return error(std::string("argument \"") + names[i] + "\" must be a whole number of bytes");
+    }
+    at[i] = v->get<uint64_t>();
+  }
+  return on_file_worker(call,
+                        [&files = call.app.files(), path = *path, offset = at[0],
+                         length = at[1]]() -> Result<std::string> {
+                          auto piece = files.read_piece(path, offset, length);
+                          if (!piece) return piece.error();
+                          return "{\"size\":" + std::to_string(piece->size) +
+                                 ",\"data\":" + json_string(base64_encode(piece->bytes)) + "}";
+                        });
+}
+
 Status fs_write_file(Call& call) {
   auto path = string_arg(call, "path");
   if (!path) return path.error();

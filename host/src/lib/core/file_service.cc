@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -47,6 +48,34 @@ Result<std::string> FileService::read_file(std::string_view path) const {
     bytes.append(buffer, static_cast<size_t>(n));
   }
   return bytes;
+}
+
+Result<FileService::Piece> FileService::read_piece(std::string_view path, uint64_t offset,
+                                                   uint64_t length) const {
+  auto resolved = m_dirs.confine(path);
+  if (!resolved) return resolved.error();
+  Fd fd(::open(resolved->c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return errno_error("cannot read", *resolved);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return errno_error("cannot read", *resolved);
+  if (S_ISDIR(info.st_mode)) {
+    return error("cannot read " + resolved->string() + ": it is a directory");
+  }
+  Piece piece;
+  piece.size = static_cast<uint64_t>(info.st_size);
+  if (offset >= piece.size) return piece;
+  piece.bytes.resize(static_cast<size_t>(std::min(length, piece.size - offset)));
+  size_t done = 0;
+  while (done < piece.bytes.size()) {
+    const ssize_t n = ::pread(fd.get(), piece.bytes.data() + done, piece.bytes.size() - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno_error("cannot read", *resolved);
+    if (n == 0) break;  // the file shrank meanwhile
+    done += static_cast<size_t>(n);
+  }
+  piece.bytes.resize(done);
+  return piece;
 }
 
 Status FileService::write_file(std::string_view path, std::string_view bytes,

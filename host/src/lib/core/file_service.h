@@ -6,6 +6,7 @@
 //   auto text = files.read_file("/home/u/.local/share/com.quenfold.app/auth.json");
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,13 @@ class FileService {
 
   Result<bool> exists(std::string_view path) const;
   Result<std::string> read_file(std::string_view path) const;  // raw bytes
+  // Up to `length` bytes from `offset` (fewer at the end of the file) and the
+  // file's whole size, so that a large file can be read piece by piece.
+  struct Piece {
+    std::string bytes;
+    uint64_t size = 0;
+  };
+  Result<Piece> read_piece(std::string_view path, uint64_t offset, uint64_t length) const;
   // Creates or replaces the file. With `mode`, the file ends up with exactly
   // those permission bits, also when it existed before.
   Status write_file(std::string_view path, std::string_view bytes,

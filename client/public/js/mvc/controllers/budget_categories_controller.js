@@ -19,6 +19,7 @@ import { newCategory } from "../views/budget_categories/new.js";
 import { edit, missingCategory } from "../views/budget_categories/edit.js";
 import { transactions } from "../views/budget_categories/transactions.js";
 import { transactionRow } from "../views/budget_categories/transaction_row.js";
+import { copyProgress } from "../views/budget_categories/copy_progress.js";
 import { confirmDialog } from "../../confirm_dialog.js";
 import { onSave } from "../form_save.js";
 
@@ -63,7 +64,17 @@ export class BudgetCategoriesController extends ApplicationController {
       Budget.findOrCreateForMonth(month, userId),
       Budget.findByMonth(from_month),
     ]);
-    if (source) await BudgetCategory.copyFromBudget(source.id, target.id);
+    if (source) {
+      let bar = null;
+      await BudgetCategory.copyFromBudget(source.id, target.id, (done, total) => {
+        if (!total) return;
+        if (!bar) {
+          this.render(copyProgress(from_month, month, total));
+          bar = document.getElementById("copy-progress");
+        }
+        bar.value = done;
+      });
+    }
     this.navigate(`/budgets/${month}`);
   }
 

@@ -48,10 +48,14 @@ export class BudgetCategory extends ApplicationModel {
     );
   }
 
-  static async copyFromBudget(fromBudgetId, toBudgetId) {
+  // `onProgress(done, total)`, optional, hears of each category copied; it
+  // is told the total (with none done) before the first.
+  static async copyFromBudget(fromBudgetId, toBudgetId, onProgress = () => {}) {
     const source = await this.exec("SELECT * FROM budget_categories WHERE budget_id = ?", [
       fromBudgetId,
     ]);
+    let done = 0;
+    onProgress(done, source.length);
     await Promise.all(
       source.map((c) =>
         this.create({
@@ -60,7 +64,7 @@ export class BudgetCategory extends ApplicationModel {
           name: c.name,
           emoji: c.emoji,
           planned_amount: c.planned_amount,
-        }),
+        }).then(() => onProgress(++done, source.length)),
       ),
     );
   }

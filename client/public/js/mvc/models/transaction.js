@@ -24,11 +24,13 @@ const UNASSIGNED = "t.budget_category_id IS NULL AND t.is_income = 0 AND t.untra
 const WITH_ACCOUNT = `SELECT t.*, COALESCE(a.name, '') AS account_name
   FROM transactions t LEFT JOIN accounts a ON a.id = t.account_id`;
 
-// Lists walk the date index; counts may use the deleted_at index, which
-// covers a count of live rows alone.
+// Lists walk the date index. A count of all live rows uses the deleted_at
+// index, which covers it; a count with more conditions keeps off it and uses
+// the index those conditions have.
 function query(select, conditions, bind) {
   const where = conditions.join(" AND ");
-  const countWhere = conditions.map((c) => (c === LIVE ? "t.deleted_at IS NULL" : c)).join(" AND ");
+  const countWhere =
+    conditions.length === 1 && conditions[0] === LIVE ? "t.deleted_at IS NULL" : where;
   return {
     sql: `${select} WHERE ${where} ${LIST_ORDER}`,
     countSql: `SELECT COUNT(*) AS n FROM transactions t WHERE ${countWhere}`,

@@ -7,7 +7,9 @@ function exportCard() {
     "Export Database",
     `<p class="mb-4 text-sm">Downloads a copy of your local SQLite database. Keep it as a backup or open it in any SQLite-compatible tool.</p>
 <button type="button" id="data-download-btn" class="${BUTTON_PRIMARY}"
-  data-data-target="downloadBtn" data-action="click->data#download">Download quenfold.sqlite3</button>`,
+  data-data-target="downloadBtn" data-action="click->data#download">Download quenfold.sqlite3</button>
+<progress id="data-export-progress" class="mt-3 hidden h-2 w-full" max="1" value="0"
+  aria-label="Export progress" data-data-target="exportProgress"></progress>`,
   )}</div>`;
 }
 

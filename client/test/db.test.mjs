@@ -6,9 +6,8 @@ import { hostDouble, SqlDatabase } from "./support/host-bindings-double.mjs";
 import { newPage } from "./support/page.mjs";
 import { freshDatabase, queryFile, sqliteFile } from "./support/fresh.mjs";
 
-const { EXPORT_PIECE_BYTES, exportFileName, vacuumIntoStatement } = await newPage().import(
-  "js/db-desktop.js",
-);
+const { EXPORT_PIECE_BYTES, exportFileName, vacuumIntoStatement } =
+  await newPage().import("js/db-desktop.js");
 const { MIGRATIONS } = await newPage().import("js/migrations.js");
 
 const backup = (label) =>

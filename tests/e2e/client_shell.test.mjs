@@ -39,7 +39,11 @@ describe("a signed-in start", () => {
     const versions = await app.call(
       "h.SqlDatabase.get('sqlite:quenfold.db').select('SELECT COUNT(*) AS n FROM schema_migrations', [])",
     );
-    assert.deepEqual(versions, { ok: true, value: [{ n: 26 }] });
+    const known = await session.evaluate(
+      'import("/js/migrations.js").then((m) => m.MIGRATIONS.length)',
+    );
+    assert.ok(known.value >= 20);
+    assert.deepEqual(versions, { ok: true, value: [{ n: known.value }] });
   });
 
   test("a footer link without a page says so, and history moves dispatch again", async () => {

@@ -210,7 +210,7 @@ WHERE deleted_at IS NULL
   },
   {
     version: 24,
-    sql: "CREATE UNIQUE INDEX IF NOT EXISTS index_csv_mappings_on_account_id ON csv_mappings (account_id)"
+    sql: "CREATE UNIQUE INDEX IF NOT EXISTS index_csv_mappings_on_account_id ON csv_mappings (account_id)",
   },
   // Indexes for large databases (a million transactions and more). None of
   // them changes a result; they only let the pages find their rows directly.

@@ -54,7 +54,7 @@ Result<FileService::Piece> FileService::read_piece(std::string_view path, uint64
                                                    uint64_t length) const {
   auto resolved = m_dirs.confine(path);
   if (!resolved) return resolved.error();
-  Fd fd(::open(resolved->c_str(), O_RDONLY | O_CLOEXEC));
+  ScopedFd fd(::open(resolved->c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return errno_error("cannot read", *resolved);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return errno_error("cannot read", *resolved);

@@ -89,6 +89,11 @@ void dialog_confirm(Call& call) {
 void shell_open(Call& call) {
   const std::string* url = string_arg(call, "url");
   if (!url) return;
+  if (url->size() > kMaxShellOpenUrlBytes) {
+    return call.reply->reject("refused to open a URL of " + std::to_string(url->size()) +
+                              " bytes: at most " + std::to_string(kMaxShellOpenUrlBytes) +
+                              " are allowed");
+  }
   if (!shell_open_allowed(*url)) {
     return call.reply->reject("refused to open \"" + *url +
                               "\": only mailto:, tel:, http:// and https:// URLs may be opened");

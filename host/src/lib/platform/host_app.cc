@@ -1,12 +1,15 @@
 #include "host_app.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 #include <system_error>
 
 #include "deep_link.h"
 #include "desktop_integration.h"
 #include "downloads.h"
+#include "export_leftovers.h"
 #include "json_text.h"
 #include "local_server.h"
 #include "log.h"
@@ -22,6 +25,22 @@ constexpr const char* kDeepLinkEvent = "deep-link://new-url";
 
 BaseDirs user_base_dirs() {
   return {g_get_user_data_dir(), g_get_user_config_dir(), g_get_user_cache_dir()};
+}
+
+// True when another process already owns `name` on the session bus.
+bool bus_name_has_owner(const std::string& name) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return false;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr, nullptr);
+  g_object_unref(bus);
+  if (!reply) return false;
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned;
 }
 
 }  // namespace
@@ -47,7 +66,16 @@ HostApp::~HostApp() {
 int HostApp::run(int argc, char** argv) {
   m_app = gtk_application_new(m_config.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(m_app, "command-line", G_CALLBACK(on_command_line), this);
-  const int status = g_application_run(G_APPLICATION(m_app), argc, argv);
+  // D-Bus activation starts us as a service; with an instance already
+  // running that start is an ordinary second launch, which hands over and
+  // exits 0 instead of failing to own the name.
+  std::vector<char*> args(argv, argv + argc);
+  const auto service =
+      std::find(args.begin(), args.end(), std::string_view("--gapplication-service"));
+  if (service != args.end() && bus_name_has_owner(m_config.identifier)) args.erase(service);
+  args.push_back(nullptr);
+  const int status =
+      g_application_run(G_APPLICATION(m_app), static_cast<int>(args.size() - 1), args.data());
   return m_exit_status ? m_exit_status : status;
 }
 
@@ -75,6 +103,10 @@ int HostApp::on_command_line(GApplication*, GApplicationCommandLine* command_lin
 
 int HostApp::start(std::optional<std::string> deep_link) {
   m_launch_deep_link = std::move(deep_link);
+  if (const int removed = remove_export_leftovers(m_dirs.data()); removed > 0) {
+    log::info("[host] removed " + std::to_string(removed) +
+              " export snapshot(s) left by an earlier run");
+  }
   if (const char* level = g_getenv("QUENFOLD_LOG"); level && std::string(level) == "debug") {
     watch_main_loop_stalls();
   }

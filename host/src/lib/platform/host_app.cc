@@ -58,6 +58,7 @@ HostApp::HostApp(const AppConfig& config, AssetTable assets)
 }
 
 HostApp::~HostApp() {
+  m_local_server.reset();
   m_windows.clear();
   if (m_context) g_object_unref(m_context);
   if (m_app) g_object_unref(m_app);
@@ -131,7 +132,7 @@ int HostApp::start(std::optional<std::string> deep_link) {
 
 Status HostApp::setup() {
   try {
-    LocalServer::start(m_assets);
+    m_local_server = LocalServer::start(m_assets);
   } catch (const std::system_error& e) {
     return error(std::string("cannot start the local asset server: ") + e.what());
   }

@@ -26,6 +26,7 @@
 
 namespace quenfold {
 
+class LocalServer;
 class WebWindow;
 
 // The URL scheme that serves the built-in client to the web views.
@@ -81,6 +82,7 @@ class HostApp {
   FileService m_files;
   std::unique_ptr<SqlService> m_sql;
   std::unique_ptr<Worker> m_file_worker;
+  std::unique_ptr<LocalServer> m_local_server;  // stopped before the windows go
   GtkApplication* m_app = nullptr;
   WebKitWebContext* m_context = nullptr;
   bool m_automation = false;

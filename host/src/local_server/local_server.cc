@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -46,6 +47,13 @@ int listen_on_loopback(uint16_t port) {
     return -1;
   }
   return fd;
+}
+
+bool is_decimal_length(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return !text.empty() && text.size() <= 18 &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 uint16_t bound_port(int fd) {
@@ -183,10 +191,19 @@ void LocalServer::State::serve() {
   g_socket_listener_add_socket(G_SOCKET_LISTENER(service), socket, nullptr, nullptr);
   // Paths arrive as sent; the asset lookup does its own percent-decoding.
   server = SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, nullptr));
-  // The request body is never looked at: read it, keep none of it.
+  // The request body is never looked at: read it, keep none of it. A length
+  // that is not a plain decimal number is refused before the body is read.
   soup_server_add_early_handler(
       server, nullptr,
       [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+        const char* length = soup_message_headers_get_one(
+            soup_server_message_get_request_headers(message), "Content-Length");
+        if (length && !is_decimal_length(length)) {
+          soup_server_message_set_status(message, SOUP_STATUS_BAD_REQUEST, nullptr);
+          soup_message_headers_replace(soup_server_message_get_response_headers(message),
+                                       "Connection", "close");
+          return;
+        }
         soup_message_body_set_accumulate(soup_server_message_get_request_body(message), FALSE);
       },
       nullptr, nullptr);

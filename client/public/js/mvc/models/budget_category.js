@@ -1,4 +1,5 @@
 import { ApplicationModel } from "./application_model.js";
+import { dbBatch } from "../../db.js";
 
 // Spending of a category: its live, non-income transactions plus every split
 // row pointing at it (a split counts whatever became of its transaction).
@@ -48,20 +49,21 @@ export class BudgetCategory extends ApplicationModel {
     );
   }
 
+  // Copies every category line of one month's budget into another in one
+  // database transaction, so that a crash never leaves half a month behind.
   static async copyFromBudget(fromBudgetId, toBudgetId) {
     const source = await this.exec("SELECT * FROM budget_categories WHERE budget_id = ?", [
       fromBudgetId,
     ]);
-    await Promise.all(
-      source.map((c) =>
-        this.create({
-          budget_id: toBudgetId,
-          category_group_id: c.category_group_id,
-          name: c.name,
-          emoji: c.emoji,
-          planned_amount: c.planned_amount,
-        }),
-      ),
+    if (source.length === 0) return;
+    const now = this.now();
+    await dbBatch(
+      source.map((c) => ({
+        sql: `INSERT INTO budget_categories
+              (budget_id, category_group_id, name, emoji, planned_amount, created_at, updated_at)
+              VALUES (?, ?, ?, ?, ?, ?, ?)`,
+        bind: [toBudgetId, c.category_group_id, c.name, c.emoji, c.planned_amount, now, now],
+      })),
     );
   }
 

@@ -9,8 +9,8 @@
 #include "deep_link.h"
 #include "desktop_integration.h"
 #include "downloads.h"
-#include "export_leftovers.h"
 #include "json_text.h"
+#include "leftovers.h"
 #include "local_server.h"
 #include "log.h"
 #include "stall_watch.h"
@@ -104,9 +104,9 @@ int HostApp::on_command_line(GApplication*, GApplicationCommandLine* command_lin
 
 int HostApp::start(std::optional<std::string> deep_link) {
   m_launch_deep_link = std::move(deep_link);
-  if (const int removed = remove_export_leftovers(m_dirs.data()); removed > 0) {
+  if (const int removed = remove_leftovers(m_dirs.data()); removed > 0) {
     log::info("[host] removed " + std::to_string(removed) +
-              " export snapshot(s) left by an earlier run");
+              " file(s) left by writes of an earlier run");
   }
   if (const char* level = g_getenv("QUENFOLD_LOG"); level && std::string(level) == "debug") {
     watch_main_loop_stalls();

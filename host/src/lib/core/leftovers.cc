@@ -1,4 +1,4 @@
-#include "export_leftovers.h"
+#include "leftovers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,13 +31,20 @@ bool is_export_snapshot_name(std::string_view name) {
          all_of_class(name.substr(dash + 1), is_base36_digit);
 }
 
-int remove_export_leftovers(const std::filesystem::path& dir) {
+bool is_session_temp_name(std::string_view name) {
+  if (!name.starts_with("auth.json.") || !name.ends_with(".tmp")) return false;
+  name = name.substr(10, name.size() - 10 - 4);
+  return all_of_class(name, [](int c) -> int { return std::isxdigit(c); });
+}
+
+int remove_leftovers(const std::filesystem::path& dir) {
   std::error_code failure;
   std::filesystem::directory_iterator it(dir, failure), end;
   int removed = 0;
   for (; !failure && it != end; it.increment(failure)) {
     const std::filesystem::path& path = it->path();
-    if (!is_export_snapshot_name(path.filename().string())) continue;
+    const std::string name = path.filename().string();
+    if (!is_export_snapshot_name(name) && !is_session_temp_name(name)) continue;
     std::error_code kind;
     if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
     std::error_code gone;

@@ -89,7 +89,7 @@ async function liveTrial(scenario, state) {
   if (!app) return result;
   state.killed = false;
   const driving = scenario.drive(app, state).catch(() => {});
-  await sleep(between(scenario.killAfter ?? [300, 4000]));
+  await sleep(between(scenario.killAfter ?? [200, 2500]));
   state.killed = true;
   await killProgram(app.pid);
   await Promise.race([driving, sleep(15000)]);
@@ -107,7 +107,7 @@ async function bootTrial(scenario, state) {
   scenario.prepare(state);
   state.dangling = danglingKinds(join(state.dirs.appData, "quenfold.db"));
   const child = spawnProgram(state.dirs);
-  await sleep(between(scenario.killAfter ?? [200, 5000]));
+  await sleep(between(scenario.killAfter ?? [200, 3000]));
   await killProgram(child.pid);
   merge(result, commonChecks(state));
   merge(result, scenario.check(state));

@@ -148,7 +148,7 @@ const SOURCE_LINES = 12;
 const copyMonth = {
   name: "copying a month",
   kind: "live",
-  setup: (state) => Object.assign(state, { copied: [], sourceId: null }),
+  setup: (state) => Object.assign(state, { copied: [], sourceId: null, nextMonth: 0 }),
   async afterStart(app, state) {
     if (state.sourceId !== null) return outcome();
     state.sourceId = await inPage(
@@ -170,9 +170,10 @@ const copyMonth = {
     return outcome();
   },
   async drive(app, state) {
-    for (let k = 0; !state.killed; k++) {
-      const year = 3000 + state.trial * 10 + Math.floor(k / 12);
-      const month = `${year}-${String((k % 12) + 1).padStart(2, "0")}`;
+    while (!state.killed) {
+      // Every copy goes to a month of its own, across all trials.
+      const index = state.nextMonth++;
+      const month = `${3000 + Math.floor(index / 12)}-${String((index % 12) + 1).padStart(2, "0")}`;
       const done = await inPage(
         app,
         `async (month, sourceId) => {
@@ -272,7 +273,7 @@ const sessionFile = {
 const exportOnData = {
   name: "export on /data",
   kind: "live",
-  killAfter: [500, 6000],
+  killAfter: [500, 4000],
   setup: (state) => Object.assign(state, { exported: 0 }),
   async afterStart(app, state) {
     const result = outcome();

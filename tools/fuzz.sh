@@ -26,6 +26,12 @@ CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Rel
   -DQUENFOLD_FUZZ=ON "${launcher[@]}" >/dev/null
 cmake --build "$FUZZ_BUILD" -j "$(nproc)" --target "${TARGETS[@]/#/fuzz_}"
 
+# Full stacks for leak reports, so that the library leaks listed in
+# tests/fuzz/lsan.supp can be told apart from ours.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-fast_unwind_on_malloc=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/fuzz/lsan.supp}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+
 failed=()
 for target in "${TARGETS[@]}"; do
   corpus="$FUZZ_BUILD/corpus/$target"

@@ -300,7 +300,8 @@ const exportOnData = {
   check(state) {
     const result = outcome();
     for (const name of readdirSync(state.dirs.downloads)) {
-      if (name.endsWith(".wkdownload")) continue;
+      // Downloads in progress have hidden temporary names.
+      if (name.startsWith(".") || name.endsWith(".wkdownload")) continue;
       const file = join(state.dirs.downloads, name);
       let verdict;
       try {

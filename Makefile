@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build package run test test-unit test-client test-e2e bench format format-check clean
+.PHONY: all deps configure build package run test test-unit test-client test-e2e bench fuzz torture format format-check clean
 
 all: build
 
@@ -39,6 +39,12 @@ test-e2e: build
 
 bench: build
 	@tools/bench.sh $(BUILD_DIR)
+
+fuzz: deps
+	@tools/fuzz.sh
+
+torture: build
+	@tools/torture.sh $(BUILD_DIR) --trials $(or $(TRIALS),500)
 
 format: deps
 	@tools/format.sh --write

@@ -9,7 +9,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsqlite3-dev sqlite3
   libbrotli-dev nlohmann-json3-dev libsodium-dev libssl-dev libofx-dev
   googletest libgtest-dev libgmock-dev
-  clang-format
+  clang-format clang
   nodejs npm
   webkit2gtk-driver xvfb xauth dbus dbus-x11 at-spi2-core
   xdg-utils desktop-file-utils shared-mime-info

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Every suite: formatting, GoogleTest (ctest), client modules (node:test),
-# and the end-to-end tests against the real program.
+# Every suite: formatting, GoogleTest (ctest, with the fuzz corpora replayed
+# and a bounded load on the loopback server), client modules (node:test), the
+# end-to-end tests against the real program, and a short run of crash trials.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
@@ -19,3 +20,6 @@ if [[ -x tools/e2e.sh ]]; then
   export QUENFOLD_REQUIRE_PACKAGE=1
   tools/e2e.sh "$BUILD_DIR"
 fi
+
+echo "== crash trials"
+tools/torture.sh "$BUILD_DIR" --trials "${TORTURE_TRIALS:-20}"

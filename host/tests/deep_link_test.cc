@@ -49,8 +49,25 @@ TEST(ShellOpen, AcceptsExactlyWhatTheUrlPatternAllows) {
       {"quenfold://plaid-link-exit", false},
       {"mailto:", false},
       {" https://example.com", false},
+      {"https://a\n", false},  // "." stops at line terminators
+      {"https://a\rb", false},
+      {"https://a\u2028b", false},
+      {"https://ab\n", true},  // the word run gives "b" to ".+"
+      {"tel:1\u00e9", true},
+      {"https://\u00e9x.com", false},  // \w is ASCII only
   };
   for (const auto& [url, allowed] : cases) EXPECT_EQ(shell_open_allowed(url), allowed) << url;
+}
+
+// Pattern engines that recurse per character overflow the stack on long
+// input; the check must stay linear and refuse what is too long to open.
+TEST(ShellOpen, HandlesVeryLongUrlsWithoutRecursion) {
+  const std::string body(kMaxShellOpenUrlBytes - 8, 'a');
+  EXPECT_TRUE(shell_open_allowed("https://" + body));
+  EXPECT_FALSE(shell_open_allowed("https://" + body + "a"));
+  EXPECT_FALSE(shell_open_allowed("mailto:" + std::string(200000, 'x')));
+  EXPECT_FALSE(shell_open_allowed("tel:" + std::string(200000, '1')));
+  EXPECT_FALSE(shell_open_allowed(std::string(200000, ' ')));
 }
 
 }  // namespace

@@ -57,9 +57,10 @@ uint16_t server_port() {
     capture_records();
     static const AssetTable table = client().table();
     std::promise<uint16_t> ready;
-    LocalServer::start(table, {.port = 0, .read_timeout_ms = 300, .on_ready = [&ready](uint16_t p) {
-                                 ready.set_value(p);
-                               }});
+    static const auto server = LocalServer::start(
+        table, {.port = 0, .read_timeout_ms = 300, .on_ready = [&ready](uint16_t p) {
+                  ready.set_value(p);
+                }});
     return ready.get_future().get();
   }();
   return port;
@@ -155,7 +156,8 @@ TEST(LocalServer, RefusesMalformedRequestsAndCarriesOn) {
   for (const char* request :
        {"HELLO\r\n\r\n", "GET /index.html FTP/1.0\r\n\r\n", "GET  HTTP/1.1\r\n\r\n",
         "GET / HTTP/1.1\r\nno colon\r\n\r\n", "GET / HTTP/1.1\r\nContent-Length: x\r\n\r\n"}) {
-    EXPECT_EQ(parse(exchange(request)).status_line, "HTTP/1.1 400 Bad Request") << request;
+    // A request line that does not parse is answered in HTTP/1.0.
+    EXPECT_TRUE(parse(exchange(request)).status_line.ends_with(" 400 Bad Request")) << request;
   }
   EXPECT_EQ(get("/").body, "<main>");
 }
@@ -194,10 +196,11 @@ TEST(LocalServer, AnswersNotFoundWhenNothingMatchesAndLogsIt) {
   static const AssetTable table = empty.table();
   capture_records();
   std::promise<uint16_t> ready;
-  LocalServer::start(table, {.port = 0, .on_ready = [&](uint16_t p) { ready.set_value(p); }});
+  const auto server =
+      LocalServer::start(table, {.port = 0, .on_ready = [&](uint16_t p) { ready.set_value(p); }});
   const uint16_t port = ready.get_future().get();
   const int fd = connect_to(port);
-  const std::string request = "GET /missing?x=1 HTTP/1.1\r\n\r\n";
+  const std::string request = "GET /missing?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
   const Answer answer = parse(read_all(fd));
   ::close(fd);
@@ -211,8 +214,8 @@ TEST(LocalServer, AnswersNotFoundWhenNothingMatchesAndLogsIt) {
 TEST(LocalServer, ReportsAPortInUseAndEndsItsThread) {
   const uint16_t taken = server_port();
   std::promise<uint16_t> ready;
-  LocalServer::start(client().table(),
-                     {.port = taken, .on_ready = [&](uint16_t p) { ready.set_value(p); }});
+  const auto second = LocalServer::start(
+      client().table(), {.port = taken, .on_ready = [&](uint16_t p) { ready.set_value(p); }});
   EXPECT_EQ(ready.get_future().get(), 0);
   const std::string expected = "[local_server] failed to bind 127.0.0.1:" + std::to_string(taken) +
                                ": Address already in use";
@@ -225,6 +228,116 @@ TEST(LocalServer, ReportsAPortInUseAndEndsItsThread) {
   EXPECT_NE(std::find(logged.begin(), logged.end(), serving), logged.end());
   // The first server still answers.
   EXPECT_EQ(get("/").body, "<main>");
+}
+
+// A server of its own with a long allowance, so that slow clients are still
+// trickling while others are answered.
+struct PatientServer {
+  PatientServer() {
+    static const AssetTable table = client().table();
+    std::promise<uint16_t> ready;
+    owner = LocalServer::start(
+        table,
+        {.port = 0, .read_timeout_ms = 30000, .on_ready = [&](uint16_t p) { ready.set_value(p); }});
+    port = ready.get_future().get();
+  }
+  std::unique_ptr<LocalServer> owner;
+  uint16_t port = 0;
+};
+
+std::string exchange_with(uint16_t port, const std::string& request) {
+  const int fd = connect_to(port);
+  EXPECT_GE(fd, 0);
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string answer = read_all(fd);
+  ::close(fd);
+  return answer;
+}
+
+bool has_answer(int fd) {
+  char peek;
+  return ::recv(fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+TEST(LocalServer, AnswersOthersWhileSlowClientsTrickle) {
+  PatientServer server;
+  // A body announced but sent one byte at a time, and half-sent heads.
+  const int trickle = connect_to(server.port);
+  const std::string head = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nab";
+  ::send(trickle, head.data(), head.size(), MSG_NOSIGNAL);
+  std::vector<int> half_sent;
+  for (int i = 0; i < 3; ++i) {
+    half_sent.push_back(connect_to(server.port));
+    ::send(half_sent.back(), "GET /index.html HT", 18, MSG_NOSIGNAL);
+  }
+  for (int round = 0; round < 3; ++round) {
+    ::send(trickle, "x", 1, MSG_NOSIGNAL);
+    const Answer answer = parse(
+        exchange_with(server.port, "GET /js/application.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(answer.body, "import './router.js';");
+  }
+  // The others were answered while every slow client was still waiting.
+  EXPECT_FALSE(has_answer(trickle));
+  for (int fd : half_sent) {
+    EXPECT_FALSE(has_answer(fd));
+    ::close(fd);
+  }
+  ::close(trickle);
+}
+
+TEST(LocalServer, ServesOnlyBuiltInFilesWhateverTheTarget) {
+  struct Case {
+    std::string request;
+    const char* body;  // nullptr: refused (an error status, or closed unanswered)
+  };
+  const std::string host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const Case cases[] = {
+      {"GET /../../../../etc/passwd" + host, "<main>"},
+      {"GET /%2e%2e/%2e%2e/etc/passwd" + host, "<main>"},
+      {"GET /..%2f..%2fetc%2fpasswd" + host, "<main>"},
+      {"GET /js/..%2fapplication.js" + host, "<main>"},
+      {"GET http://evil.example/js/application.js" + host, "import './router.js';"},
+      {"GET /js/application.js%00.html" + host, "<main>"},
+      {"GET /" + std::string(200 * 1024, 'a') + host, nullptr},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(200 * 1024, 'b') + "\r\n\r\n",
+       nullptr},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1/evil\r\n\r\n", nullptr},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip\r\n\r\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = parse(exchange(c.request));
+    const std::string shown = c.request.substr(0, 60);
+    if (c.body) {
+      EXPECT_EQ(answer.status_line, "HTTP/1.1 200 OK") << shown;
+      EXPECT_EQ(answer.body, c.body) << shown;
+    } else {
+      EXPECT_FALSE(answer.status_line.ends_with(" 200 OK")) << shown;
+      EXPECT_EQ(answer.body.find("<main>"), std::string::npos) << shown;
+    }
+  }
+  EXPECT_EQ(get("/").body, "<main>");
+}
+
+TEST(LocalServer, ReadsALargeBodyWithoutKeepingIt) {
+  const std::string body(4 * 1024 * 1024, 'z');
+  const Answer answer =
+      parse(exchange("POST /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                     "Content-Length: " +
+                     std::to_string(body.size()) + "\r\n\r\n" + body));
+  EXPECT_EQ(answer.status_line, "HTTP/1.1 200 OK");
+  EXPECT_EQ(answer.body, "<main>");
+}
+
+TEST(LocalServer, StopsItsThreadAndClosesItsSocketWhenReleased) {
+  auto server = std::make_unique<PatientServer>();
+  const uint16_t port = server->port;
+  const int idle = connect_to(port);
+  ASSERT_GE(idle, 0);
+  EXPECT_EQ(parse(exchange_with(port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n")).body, "<main>");
+  server.reset();
+  EXPECT_EQ(read_all(idle), "");  // the open connection was closed
+  ::close(idle);
+  EXPECT_EQ(connect_to(port), -1);
 }
 
 TEST(HttpRequest, AssetPathFollowsTheTarget) {

@@ -158,13 +158,64 @@ TEST_F(SqlServiceTest, AttachAndVacuumIntoStayInsideTheApplicationDirectories) {
   EXPECT_FALSE(fs::exists(outside));
   EXPECT_TRUE(execute(kDb, "VACUUM INTO '" + inside + "'"));
   EXPECT_TRUE(execute(kDb, "VACUUM INTO '" + cache + "'"));
-  EXPECT_TRUE(execute(kDb, "ATTACH DATABASE ':memory:' AS scratch"));
+  EXPECT_FALSE(execute(kDb, "ATTACH DATABASE ':memory:' AS scratch"));
+  EXPECT_FALSE(execute(kDb, "ATTACH DATABASE '" + (dirs.data() / "side.db").string() + "' AS s"));
+  EXPECT_FALSE(fs::exists(dirs.data() / "side.db"));
   // A quote in the directory name arrives doubled in the statement.
   fs::create_directories(dirs.data() / "it's");
   EXPECT_TRUE(execute(kDb, "VACUUM INTO '" + dirs.data().string() + "/it''s/backup.db'"));
   EXPECT_TRUE(fs::exists(dirs.data() / "it's" / "backup.db"));
   EXPECT_TRUE(fs::exists(inside));
   EXPECT_FALSE(select(kDb, "SELECT load_extension('libm.so.6')"));
+}
+
+// What a hostile page could try with SQL alone: plant a native pointer, rewrite
+// the schema table, load code, or change how the file is laid out or synced.
+TEST_F(SqlServiceTest, RefusesWhatPagesNeverNeed) {
+  ASSERT_TRUE(load(kDb));
+  ASSERT_TRUE(execute(kDb, "CREATE TABLE t (x)"));
+  const char* refused[] = {
+      "SELECT fts3_tokenizer('simple', x'4141414141414141')",
+      "SELECT fts3_tokenizer('simple')",
+      "SELECT load_extension('libm.so.6')",
+      "PRAGMA writable_schema = 1",
+      "PRAGMA writable_schema = RESET",
+      "PRAGMA journal_mode = OFF",
+      "PRAGMA synchronous = OFF",
+      "PRAGMA page_size = 512",
+      "PRAGMA auto_vacuum = FULL",
+      "PRAGMA schema_version = 1",
+      "PRAGMA locking_mode = EXCLUSIVE",
+      "PRAGMA trusted_schema = 1",
+      "PRAGMA temp_store_directory = '/tmp'",
+      "DETACH DATABASE main",
+  };
+  for (const char* sql_text : refused) EXPECT_FALSE(execute(kDb, sql_text)) << sql_text;
+  // With the tokenizer function refused, a tokenizer table still works.
+  EXPECT_TRUE(execute(kDb, "CREATE VIRTUAL TABLE temp.f USING fts3(a, tokenize=simple)"));
+  // Defensive mode: the schema table and raw pages stay read-only.
+  EXPECT_FALSE(execute(kDb, "UPDATE sqlite_master SET sql = 'x' WHERE name = 't'"));
+  EXPECT_EQ(value(select(kDb, "PRAGMA integrity_check")), "[{\"integrity_check\":\"ok\"}]");
+
+  // What the client's own SQL and its tests use stays available.
+  const char* allowed[] = {
+      "PRAGMA quick_check",
+      "PRAGMA integrity_check",
+      "PRAGMA foreign_key_check",
+      "PRAGMA table_info(t)",
+      "PRAGMA index_list(t)",
+      "PRAGMA foreign_key_list(t)",
+      "PRAGMA journal_mode",
+      "PRAGMA foreign_keys = OFF",
+      "SELECT name FROM sqlite_master WHERE type = 'table'",
+      "SELECT json_extract('{\"a\":1}', '$.a'), lower('X'), printf('%d', 1)",
+      "CREATE TABLE u (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT)",
+      "CREATE UNIQUE INDEX u_v ON u (v) WHERE v IS NOT NULL",
+      "ALTER TABLE u ADD COLUMN w TEXT",
+      "BEGIN; INSERT INTO u (v) VALUES ('a'); COMMIT",
+      "DROP INDEX u_v",
+  };
+  for (const char* sql_text : allowed) EXPECT_TRUE(execute(kDb, sql_text)) << sql_text;
 }
 
 TEST_F(SqlServiceTest, CloseAllClosesEveryConnectionUntilLoadedAgain) {

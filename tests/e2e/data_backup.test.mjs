@@ -2,7 +2,7 @@
 // file chooser and the reload that applies it.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readdirSync, writeFileSync } from "node:fs";
+import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
@@ -94,5 +94,14 @@ test("a file that is not a database is refused at the reload and the user is tol
     await textOf(app, "#data-import-status"),
     /^The imported file was not used and your earlier data was kept: /,
   );
+  assert.deepEqual(await fundNames(), ["Before backup"]);
+});
+
+test("a snapshot left behind by a killed export is gone after the next start", async () => {
+  const leftover = "export-1765843200000-4fzyo82mvyr.db";
+  writeFileSync(app.appDataPath(leftover), readFileSync(backup));
+  await app.restart();
+  await waitForShell(app);
+  assert.equal(app.appDataFileExists(leftover), false);
   assert.deepEqual(await fundNames(), ["Before backup"]);
 });

@@ -41,9 +41,12 @@ test("a start by a deep link hands it out once, then a second launch reaches onO
     ["quenfold://plaid-link-exit", "quenfold://plaid-link-billing"],
     ["https://example.com"],
     [],
+    // D-Bus activation while running: hand over quietly like any second launch.
+    ["--gapplication-service"],
   ]) {
     const other = await app.launchAgain(args);
     assert.equal(other.code, 0, other.stderr);
+    assert.equal(other.stderr, "");
   }
   // Deliveries keep their order: once a later valid link has arrived, none
   // of the refused command lines slipped in before it.

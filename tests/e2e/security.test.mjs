@@ -93,6 +93,12 @@ test("SQL cannot attach or write database files outside the application's direct
       vacuum: await attempt("VACUUM INTO '/tmp/quenfold-e2e-escape.db'"),
       inside: await attempt("VACUUM INTO '" + dir + "/snapshot.db'"),
       extension: await db.select("SELECT load_extension('x')").then(() => "ran", (e) => e.message),
+      attachInside: await attempt("ATTACH DATABASE '" + dir + "/side.db' AS s"),
+      tokenizer: await attempt("SELECT fts3_tokenizer('simple', x'4141414141414141')"),
+      tokenizerTable: await attempt("CREATE VIRTUAL TABLE temp.t USING fts3(a, tokenize=simple)"),
+      writableSchema: await attempt("PRAGMA writable_schema = 1"),
+      schemaRow: await attempt("UPDATE sqlite_master SET sql = 'x' WHERE 0"),
+      alive: await db.select("SELECT 1 AS one").then((rows) => rows[0].one),
     };
   })()`);
   assert.equal(r.ok, true, r.error);
@@ -101,7 +107,14 @@ test("SQL cannot attach or write database files outside the application's direct
   assert.equal(r.value.attach, "sql.execute: " + refusal);
   assert.equal(r.value.vacuum, "sql.execute: " + refusal);
   assert.equal(r.value.inside, "ran");
-  assert.equal(r.value.extension, "sql.select: not authorized");
+  assert.equal(r.value.extension, "sql.select: not authorized to use function: load_extension");
+  assert.equal(r.value.attachInside, "sql.execute: ATTACH is not available");
+  assert.equal(r.value.tokenizer, "sql.execute: not authorized to use function: fts3_tokenizer");
+  assert.equal(r.value.tokenizerTable, "ran");
+  assert.equal(r.value.writableSchema, "sql.execute: PRAGMA writable_schema cannot be changed");
+  assert.match(r.value.schemaRow, /^sql\.execute: table sqlite_master may not be modified/);
+  assert.equal(r.value.alive, 1);
+  assert.equal(app.appDataFileExists("side.db"), false);
   assert.ok(app.appDataFileExists("snapshot.db"));
 });
 

@@ -50,6 +50,33 @@ test("shellOpen and _blank links hand http(s), mailto and tel URLs to the system
   assert.equal(await session.url(), before);
 });
 
+test("overlong URLs are refused without taking the host down", async () => {
+  const { session } = app;
+  const long = "https://example.com/" + "a".repeat(30000);
+  const opened = await app.call("h.shellOpen(args[0]).then(() => true)", [long]);
+  assert.deepEqual(opened, { ok: true, value: true });
+  for (const url of ["mailto:" + "x".repeat(200000), "tel:" + "1".repeat(200000)]) {
+    const r = await app.call("h.shellOpen(args[0])", [url]);
+    assert.equal(r.ok, false);
+    assert.match(r.error, /^shell\.open: refused to open a URL of 20000\d bytes: at most 32768/);
+  }
+  await session.execute(`
+    const a = document.createElement("a");
+    a.id = "huge-link";
+    a.target = "_blank";
+    a.href = "https://example.com/" + "b".repeat(200000);
+    a.textContent = "huge";
+    document.body.append(a);`);
+  await session.click(await session.find("#huge-link"));
+  const alive = await app.call("h.exists(args[0])", [app.appDataPath("nothing-here")]);
+  assert.deepEqual(alive, { ok: true, value: false });
+  await waitFor(() => app.openedUrls().includes(long));
+  assert.equal(
+    app.openedUrls().some((u) => u.length > 32768),
+    false,
+  );
+});
+
 test("downloads land in the download directory and never overwrite", async () => {
   const { session } = app;
   for (const text of ["first", "second"]) {

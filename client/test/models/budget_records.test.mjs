@@ -168,6 +168,21 @@ test("copyFromBudget copies name, emoji, plan and group, adding to what is there
   assert.equal((await BudgetCategory.forBudget(from)).length, 2);
 });
 
+test("copyFromBudget writes the whole month or nothing", async () => {
+  const from = await insert("budgets", { user_id: 1, month: "2024-02-01" });
+  const to = await insert("budgets", { user_id: 1, month: "2024-03-01" });
+  const group = await insert("category_groups", { name: "Home" });
+  for (const name of ["Rent", "Power", "Water"]) {
+    await category({ budget_id: from, category_group_id: group, name });
+  }
+  // The second line's insert fails, as a full disk would fail it.
+  await dbExec(`CREATE TRIGGER refuse_power BEFORE INSERT ON budget_categories
+                WHEN NEW.name = 'Power' AND NEW.budget_id = ${to}
+                BEGIN SELECT RAISE(ABORT, 'disk full'); END`);
+  await assert.rejects(BudgetCategory.copyFromBudget(from, to), /disk full/);
+  assert.deepEqual(await BudgetCategory.forBudget(to), []);
+});
+
 test("groups sort by position, then by binary name order", async () => {
   await insert("category_groups", { name: "apple" });
   await insert("category_groups", { name: "Zoo" });

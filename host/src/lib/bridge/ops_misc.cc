@@ -92,6 +92,10 @@ Status dialog_confirm(Call& call) {
 Status shell_open(Call& call) {
   auto url = string_arg(call, "url");
   if (!url) return url.error();
+  if (url->size() > kMaxShellOpenUrlBytes) {
+    return error("refused to open a URL of " + std::to_string(url->size()) + " bytes: at most " +
+                 std::to_string(kMaxShellOpenUrlBytes) + " are allowed");
+  }
   if (!shell_open_allowed(*url)) {
     return error("refused to open \"" + *url +
                  "\": only mailto:, tel:, http:// and https:// URLs may be opened");

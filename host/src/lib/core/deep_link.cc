@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 
 namespace quenfold {
 
@@ -35,12 +34,35 @@ std::optional<std::string> deep_link_from_command_line(const std::vector<std::st
   return arg;
 }
 
+namespace {
+
+bool is_word_char(char c) {
+  // ECMAScript \w: ASCII letters, digits and "_" only.
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x80 && (std::isalnum(u) || c == '_');
+}
+
+// ECMAScript "." stops at line terminators: LF, CR, U+2028 and U+2029.
+bool starts_with_line_terminator(std::string_view text) {
+  return text.starts_with('\n') || text.starts_with('\r') || text.starts_with("\u2028") ||
+         text.starts_with("\u2029");
+}
+
+}  // namespace
+
 bool shell_open_allowed(std::string_view url) {
-  // ECMAScript \w is ASCII [A-Za-z0-9_], as in the page's own check.
-  static const std::regex pattern(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
-  // "." does not match line terminators; the whole string must be covered
-  // only up to the first one, as a search from the start would.
-  return std::regex_search(url.begin(), url.end(), pattern);
+  if (url.size() > kMaxShellOpenUrlBytes) return false;
+  // ^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+ as a search from the start,
+  // without a backtracking engine: after the prefix, one word character and
+  // then any character that is not a line terminator (the word run can give
+  // its last character back to ".+").
+  for (const std::string_view prefix : {"mailto:", "tel:", "http://", "https://"}) {
+    if (!url.starts_with(prefix)) continue;
+    const std::string_view rest = url.substr(prefix.size());
+    if (rest.size() < 2 || !is_word_char(rest[0])) continue;
+    if (!starts_with_line_terminator(rest.substr(1))) return true;
+  }
+  return false;
 }
 
 }  // namespace quenfold

@@ -1,6 +1,7 @@
 // Deep links from a command line and the URLs that shellOpen accepts.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,10 @@ std::optional<std::string> deep_link_from_command_line(const std::vector<std::st
 bool parses_as_url(std::string_view text);
 std::string url_scheme(std::string_view url);
 
-// ^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+
+// Longer URLs are refused before they are looked at.
+inline constexpr size_t kMaxShellOpenUrlBytes = 32 * 1024;
+
+// ^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+ (ECMAScript), in linear time.
 bool shell_open_allowed(std::string_view url);
 
 }  // namespace quenfold

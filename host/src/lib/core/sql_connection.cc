@@ -1,5 +1,9 @@
 #include "sql_connection.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include "json_text.h"
 
 namespace fs = std::filesystem;
@@ -88,7 +92,13 @@ Result<std::unique_ptr<SqlConnection>> SqlConnection::open(const fs::path& file,
     return error(message + ": " + file.string());
   }
   std::unique_ptr<SqlConnection> connection(new SqlConnection(db, dirs));
+  // Pages' SQL is less trusted than this program: no writes to the schema
+  // table or raw pages, no native pointers through fts3_tokenizer(), no
+  // extensions, and functions of the schema run only where they are safe.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_busy_timeout(db, 5000);
   sqlite3_exec(db, "PRAGMA foreign_keys = OFF; PRAGMA journal_mode = WAL;", nullptr, nullptr,
                nullptr);
@@ -98,22 +108,88 @@ Result<std::unique_ptr<SqlConnection>> SqlConnection::open(const fs::path& file,
 
 SqlConnection::~SqlConnection() { sqlite3_close_v2(m_db); }
 
-int SqlConnection::authorize(void* self, int action, const char* a, const char*, const char*,
+namespace {
+
+// Pragmas a statement may give a value (or a table name). Reading any pragma
+// is allowed; setting one that changes the file's layout, its journal, its
+// durability or the schema's safety is not.
+bool pragma_may_take_argument(std::string_view name) {
+  static constexpr std::string_view allowed[] = {
+      "analysis_limit",    "busy_timeout",     "cache_size",      "defer_foreign_keys",
+      "foreign_key_check", "foreign_key_list", "foreign_keys",    "index_info",
+      "index_list",        "index_xinfo",      "integrity_check", "optimize",
+      "quick_check",       "table_info",       "table_list",      "table_xinfo",
+      "temp_store",        "wal_checkpoint",
+  };
+  for (std::string_view a : allowed) {
+    if (a.size() == name.size() && std::equal(a.begin(), a.end(), name.begin(), [](char x, char y) {
+          return x == std::tolower(static_cast<unsigned char>(y));
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool names_function(const char* name, std::string_view wanted) {
+  return name && sqlite3_stricmp(name, std::string(wanted).c_str()) == 0;
+}
+
+}  // namespace
+
+int SqlConnection::authorize(void* self, int action, const char* a, const char* b, const char*,
                              const char*) {
-  if (action != SQLITE_ATTACH) return SQLITE_OK;
   auto* connection = static_cast<SqlConnection*>(self);
-  const std::string file = a ? a : "";
-  // "" and ":memory:" attach temporary databases that never touch a file.
-  if (a && (file.empty() || file == ":memory:")) return SQLITE_OK;
-  if (!a) {
-    connection->m_denied = "ATTACH needs a literal file name";
+  switch (action) {
+    case SQLITE_ATTACH:
+      return connection->authorize_attach(a);
+    case SQLITE_DETACH:
+      // Only VACUUM INTO detaches, and it does so while it runs.
+      if (connection->m_preparing) {
+        connection->m_denied = "DETACH is not available";
+        return SQLITE_DENY;
+      }
+      return SQLITE_OK;
+    case SQLITE_PRAGMA:
+      if (b && a && !pragma_may_take_argument(a)) {
+        connection->m_denied = std::string("PRAGMA ") + a + " cannot be changed";
+        return SQLITE_DENY;
+      }
+      if (a && sqlite3_stricmp(a, "writable_schema") == 0) {
+        connection->m_denied = "PRAGMA writable_schema is not available";
+        return SQLITE_DENY;
+      }
+      return SQLITE_OK;
+    case SQLITE_FUNCTION:
+      // b is the function's name.
+      if (names_function(b, "load_extension") || names_function(b, "fts3_tokenizer")) {
+        connection->m_denied = std::string(b) + "() is not available";
+        return SQLITE_DENY;
+      }
+      return SQLITE_OK;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+int SqlConnection::authorize_attach(const char* file_name) {
+  const std::string file = file_name ? file_name : "";
+  if (!file_name) {
+    m_denied = "ATTACH needs a literal file name";
     return SQLITE_DENY;
   }
-  if (auto confined = connection->m_dirs.confine(file); !confined) {
-    connection->m_denied =
+  // VACUUM INTO attaches its target while it runs; statements written by a
+  // caller may not attach anything. Files outside the application's
+  // directories are refused either way.
+  if (!file.empty() && file != ":memory:" && !m_dirs.confine(file)) {
+    m_denied =
         "cannot attach or write a database file outside the application's "
         "directories: " +
         file;
+    return SQLITE_DENY;
+  }
+  if (m_preparing) {
+    m_denied = "ATTACH is not available";
     return SQLITE_DENY;
   }
   return SQLITE_OK;
@@ -134,7 +210,9 @@ Status SqlConnection::run(const std::string& sql, const nlohmann::json& bind, On
   int index = 0;
   while (tail < end) {
     sqlite3_stmt* raw = nullptr;
+    m_preparing = true;
     int rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &raw, &tail);
+    m_preparing = false;
     if (rc != SQLITE_OK) return last_error(rc);
     Statement stmt(raw);
     if (!stmt) continue;  // white space or a comment

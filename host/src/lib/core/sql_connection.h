@@ -1,6 +1,7 @@
 // One SQLite connection as the SQL service uses it: foreign keys off,
-// extensions off, and an authorizer that keeps ATTACH (and so VACUUM INTO)
-// inside the application's directories. Not thread-safe: the service drives
+// defensive mode, extensions and fts3_tokenizer() off, and an authorizer that
+// refuses ATTACH, load_extension() and pragmas that change the file, and
+// keeps VACUUM INTO inside the application's directories. Not thread-safe: the service drives
 // each connection from its own worker.
 //
 //   auto db = SqlConnection::open(path, dirs);
@@ -52,6 +53,7 @@ class SqlConnection {
   SqlConnection(sqlite3* db, const AppDirs& dirs) : m_db(db), m_dirs(dirs) {}
   static int authorize(void* self, int action, const char* a, const char* b, const char* c,
                        const char* d);
+  int authorize_attach(const char* file_name);
 
   // Runs each statement of `sql`; `on_row` sees the statement of each row.
   template <class OnRow>
@@ -61,6 +63,9 @@ class SqlConnection {
   sqlite3* m_db;
   AppDirs m_dirs;
   std::string m_denied;  // why the authorizer refused the current statement
+  // True while a caller's statement is being compiled; SQLite's own
+  // statements (VACUUM INTO's ATTACH) are compiled while one runs.
+  bool m_preparing = false;
 };
 
 }  // namespace quenfold

@@ -138,7 +138,8 @@ void SqlService::close_all(Reply reply) {
   // The last worker to close its connection sends the reply.
   auto remaining = std::make_shared<std::atomic<size_t>>(closing.size());
   auto shared_reply = std::make_shared<Reply>(std::move(reply));
-  for (auto& [url, database] : closing) {
+  for (auto& entry : closing) {
+    auto database = entry.second;  // a copy the task can own
     database->worker.post([database, remaining, shared_reply] {
       database->connection.reset();
       if (--*remaining == 0) (*shared_reply)(std::string("null"));

@@ -1,8 +1,10 @@
 #include "host_app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 #include <system_error>
 
 #include "confirm_dialog.h"
@@ -10,6 +12,7 @@
 #include "desktop_integration.h"
 #include "downloads.h"
 #include "json_text.h"
+#include "leftovers.h"
 #include "local_server.h"
 #include "log.h"
 #include "main_thread.h"
@@ -36,6 +39,20 @@ void set_info_version(WebKitApplicationInfo* info, const std::string& version) {
   webkit_application_info_set_version(info, parts[0], parts[1], parts[2]);
 }
 
+// True when another process already owns `name` on the session bus.
+bool bus_name_has_owner(const std::string& name) {
+  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return false;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr, nullptr);
+  if (!reply) return false;
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  return owned;
+}
+
 }  // namespace
 
 HostApp::HostApp(const AppConfig& config, AssetTable assets, RunOptions options)
@@ -49,6 +66,7 @@ HostApp::HostApp(const AppConfig& config, AssetTable assets, RunOptions options)
       m_options(options) {}
 
 HostApp::~HostApp() {
+  m_local_server.reset();
   m_windows.clear();
   // Their handlers point at this object.
   if (m_context) g_signal_handlers_disconnect_by_data(m_context.get(), this);
@@ -59,7 +77,16 @@ int HostApp::run(int argc, char** argv) {
   m_app =
       adopt(gtk_application_new(m_config.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
   g_signal_connect(m_app.get(), "command-line", G_CALLBACK(on_command_line), this);
-  const int status = g_application_run(G_APPLICATION(m_app.get()), argc, argv);
+  // D-Bus activation starts us as a service; with an instance already
+  // running that start is an ordinary second launch, which hands over and
+  // exits 0 instead of failing to own the name.
+  std::vector<char*> args(argv, argv + argc);
+  const auto service =
+      std::find(args.begin(), args.end(), std::string_view("--gapplication-service"));
+  if (service != args.end() && bus_name_has_owner(m_config.identifier)) args.erase(service);
+  args.push_back(nullptr);
+  const int status =
+      g_application_run(G_APPLICATION(m_app.get()), static_cast<int>(args.size() - 1), args.data());
   return m_exit_status ? m_exit_status : status;
 }
 
@@ -107,6 +134,10 @@ int HostApp::on_command_line(GApplication*, GApplicationCommandLine* command_lin
 int HostApp::start(std::optional<std::string> deep_link, std::optional<PickedFile> statement_file) {
   m_launch_deep_link = std::move(deep_link);
   m_launch_statement_file = std::move(statement_file);
+  if (const int removed = remove_leftovers(m_dirs.data()); removed > 0) {
+    log::info("[host] removed " + std::to_string(removed) +
+              " file(s) left by writes of an earlier run");
+  }
   if (m_options.watches_main_loop()) watch_main_loop_stalls();
   setup_web_context();
   for (const WindowConfig& config : m_config.windows) {
@@ -129,7 +160,7 @@ int HostApp::start(std::optional<std::string> deep_link, std::optional<PickedFil
 
 Status HostApp::setup() {
   try {
-    LocalServer::start(m_assets);
+    m_local_server = LocalServer::start(m_assets);
   } catch (const std::system_error& e) {
     return error(std::string("cannot start the local asset server: ") + e.what());
   }

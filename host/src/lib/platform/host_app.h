@@ -30,6 +30,7 @@
 
 namespace quenfold {
 
+class LocalServer;
 class WebWindow;
 
 // The URL scheme that serves the built-in client to the web views.
@@ -95,6 +96,7 @@ class HostApp : public BridgeHost {
   FileService m_files;
   std::unique_ptr<SqlService> m_sql;
   std::unique_ptr<Worker> m_file_worker;
+  std::unique_ptr<LocalServer> m_local_server;  // stopped before the windows go
   GObjectPtr<GtkApplication> m_app;
   GObjectPtr<WebKitWebContext> m_context;
   RunOptions m_options;

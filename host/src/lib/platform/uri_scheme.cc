@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "asset_response.h"
 #include "host_app.h"
 #include "reply_stash.h"
 
@@ -35,9 +36,9 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
     if (!text) return finish_not_found(request, path.c_str());
     return finish(request, std::move(*text), "application/json");
   }
-  auto asset = app->assets().lookup(path);
-  if (!asset) return finish_not_found(request, path.c_str());
-  finish(request, std::move(asset->body), asset->content_type);
+  AssetResponse response = asset_response(app->assets(), path);
+  if (response.status != 200) return finish_not_found(request, path.c_str());
+  finish(request, std::move(response.body), response.content_type);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 import { ApplicationModel } from "./application_model.js";
+import { dbBatch } from "../../db.js";
 
 // Spending of a category: its live, non-income transactions plus every split
 // row pointing at it (a split counts whatever became of its transaction).
@@ -48,25 +49,26 @@ export class BudgetCategory extends ApplicationModel {
     );
   }
 
-  // `onProgress(done, total)`, optional, hears of each category copied; it
-  // is told the total (with none done) before the first.
+  // Copies every category line of one month's budget into another in one
+  // database transaction, so that a crash never leaves half a month behind.
+  // `onProgress(done, total)`, optional, hears the total (with none done)
+  // before the copy and again once every line is written.
   static async copyFromBudget(fromBudgetId, toBudgetId, onProgress = () => {}) {
     const source = await this.exec("SELECT * FROM budget_categories WHERE budget_id = ?", [
       fromBudgetId,
     ]);
-    let done = 0;
-    onProgress(done, source.length);
-    await Promise.all(
-      source.map((c) =>
-        this.create({
-          budget_id: toBudgetId,
-          category_group_id: c.category_group_id,
-          name: c.name,
-          emoji: c.emoji,
-          planned_amount: c.planned_amount,
-        }).then(() => onProgress(++done, source.length)),
-      ),
+    onProgress(0, source.length);
+    if (source.length === 0) return;
+    const now = this.now();
+    await dbBatch(
+      source.map((c) => ({
+        sql: `INSERT INTO budget_categories
+              (budget_id, category_group_id, name, emoji, planned_amount, created_at, updated_at)
+              VALUES (?, ?, ?, ?, ?, ?, ?)`,
+        bind: [toBudgetId, c.category_group_id, c.name, c.emoji, c.planned_amount, now, now],
+      })),
     );
+    onProgress(source.length, source.length);
   }
 
   static async spentAmount(budgetCategoryId) {

@@ -162,6 +162,7 @@ test("a planned amount that fails to save stays open, and Enter saves it again",
   assert.equal((await row("budget_categories", id)).planned_amount, 250);
 });
 
+// The copy is one transaction: the bar shows the count before and full after.
 test("copying a month shows a bar that fills to the number of categories, then the month", async () => {
   const { group } = await monthWith([10, 20, 30], 0);
   app = await openApp("/budgets/2024-03");
@@ -189,8 +190,6 @@ test("copying a month shows a bar that fills to the number of categories, then t
   }
   assert.deepEqual(seen, [
     [0, 3, "copy-progress"],
-    [1, 3, "copy-progress"],
-    [2, 3, "copy-progress"],
     [3, 3, "copy-progress"],
   ]);
   const copied = await dbExec(

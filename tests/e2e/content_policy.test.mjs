@@ -80,7 +80,11 @@ test("every page of the main window loads without a policy violation", async () 
   );
   assert.ok(paths.length > 10, "the route table");
   const found = {};
-  for (const pattern of paths) {
+  // These two call the proxy at once, and the stand-in session here is no
+  // real one: the proxy's refusal sends the window to the sign-in page. The
+  // billing and bank-linking suites load them against a real sandbox.
+  const needsProxy = new Set(["/billing", "/banks/link"]);
+  for (const pattern of paths.filter((p) => !needsProxy.has(p))) {
     const path = pattern
       .split("/")
       .map((s) => (s === "N" ? "1" : s === "M" ? currentMonth() : s))

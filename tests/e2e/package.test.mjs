@@ -13,7 +13,10 @@ import { APP_ID, makeDirs, startApp } from "./support/app.mjs";
 
 const root = resolve(import.meta.dirname, "../..");
 const buildDir = resolve(root, process.env.QUENFOLD_BUILD_DIR ?? "build");
-const { version } = JSON.parse(readFileSync(join(root, "host/config/app.json"), "utf8"));
+// The one place the version is written: the top-level project().
+const [, version] = /project\(quenfold VERSION ([0-9.]+)/.exec(
+  readFileSync(join(root, "CMakeLists.txt"), "utf8"),
+);
 const deb = join(buildDir, "package", `quenfold_${version}_amd64.deb`);
 const required = process.env.QUENFOLD_REQUIRE_PACKAGE === "1";
 const skip = !required && !existsSync(deb) && "no package built (make package)";

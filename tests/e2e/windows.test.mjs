@@ -48,9 +48,12 @@ test("the plaid-link window emits to the main window, is refused a duplicate lab
     `h.emit("plaid-link-result", { type: "plaid-link-exit", note: "ünïcode" }).then(() => true)`,
   );
   assert.deepEqual(sent, { ok: true, value: true });
-  // Closing takes the page away: let this command's answer leave first.
-  await session.execute(`setTimeout(() => import("/js/host-bindings.js")
-    .then((h) => h.getCurrentWebviewWindow().close()), 200);`);
+  // Close at once: the link page goes on with its own flow and may leave for
+  // another page. Closing takes the page away, so the command may lose its
+  // answer.
+  await session
+    .execute(`import("/js/host-bindings.js").then((h) => h.getCurrentWebviewWindow().close());`)
+    .catch(() => {});
   await session.switchToWindow(mainHandle);
 
   await waitFor(async () => (await session.windowHandles()).length === 1, {

@@ -21,8 +21,8 @@ test("a start by a deep link hands it out once, then a second launch reaches onO
       message: "the launch link to reach the receiver",
     },
   );
-  assert.deepEqual(await app.call("h.getCurrentDeepLinkUrls()"), { ok: true, value: null });
-
+  // The billing page asks the proxy at once, and this run has no session for
+  // it, so the window may move on to the sign-in page: ask from a new page.
   await app.session.navigate("quenfold-app://localhost/index.html");
   await app.waitForPage();
   assert.deepEqual(await app.call("h.getCurrentDeepLinkUrls()"), { ok: true, value: null });

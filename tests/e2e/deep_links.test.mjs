@@ -111,16 +111,20 @@ test("a start by a success link stores the connection once the database is ready
     value: [{ plaid_account_id: "acc-launch-1", current_balance: 42.5 }],
   });
 
-  // Later links reach the running program: billing moves the window, a
-  // malformed success leads back to the banks page, an exit changes nothing.
+  // Later links reach the running program: a malformed success leads back
+  // to the banks page, an exit changes nothing, billing moves the window.
+  // Billing comes last: its page asks the proxy, which knows no session of
+  // this run and so may send the window on to the sign-in page.
   for (const [url, expected] of [
-    ["quenfold://plaid-link-billing", "/billing"],
-    ["quenfold://plaid-link-success?data=%%%", "/banks/link"],
-    ["quenfold://plaid-link-exit", "/banks/link"],
+    ["quenfold://plaid-link-success?data=%%%", ["/banks/link"]],
+    ["quenfold://plaid-link-exit", ["/banks/link"]],
+    ["quenfold://plaid-link-billing", ["/billing", "/auth.html"]],
   ]) {
     const launch = await app.launchAgain([url]);
     assert.equal(launch.code, 0, launch.stderr);
-    await waitFor(async () => (await path()) === expected, { message: `${url} -> ${expected}` });
+    await waitFor(async () => expected.includes(await path()), {
+      message: `${url} -> ${expected[0]}`,
+    });
   }
   await app.stop();
 });

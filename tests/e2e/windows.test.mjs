@@ -12,12 +12,14 @@ after(() => app?.stop());
 test("the plaid-link window emits to the main window, is refused a duplicate label and closes itself", async () => {
   const { session } = app;
   const mainHandle = await session.windowHandle();
-  // The main window subscribes and opens the secondary window.
+  // The main window subscribes and opens the secondary window, here on the
+  // sign-in page: the link page would start its own flow against the proxy,
+  // which knows no session of this run, and leave for the sign-in page.
   const opened = await app.call(`(async () => {
     window.received = [];
     await h.listen("plaid-link-result", (e) => window.received.push(e.payload));
     const w = new h.WebviewWindow("plaid-link", {
-      url: "/plaid_link_window.html", title: "Connect a Bank", width: 500, height: 700,
+      url: "/auth.html", title: "Connect a Bank", width: 500, height: 700,
     });
     return new Promise((resolve) => {
       w.once("created", () => resolve("created"));
@@ -27,7 +29,7 @@ test("the plaid-link window emits to the main window, is refused a duplicate lab
   assert.deepEqual(opened, { ok: true, value: "created" });
 
   const duplicate = await app.call(`new Promise((resolve) => {
-    const w = new h.WebviewWindow("plaid-link", { url: "/plaid_link_window.html" });
+    const w = new h.WebviewWindow("plaid-link", { url: "/auth.html" });
     w.once("error", (e) => resolve(e.payload));
   })`);
   assert.deepEqual(duplicate, {
@@ -41,7 +43,7 @@ test("the plaid-link window emits to the main window, is refused a duplicate lab
   });
   await session.switchToWindow(handles.find((h) => h !== mainHandle));
   await app.waitForPage();
-  assert.equal(await session.url(), "quenfold-app://localhost/plaid_link_window.html");
+  assert.equal(await session.url(), "quenfold-app://localhost/auth.html");
   const label = await app.call("h.getCurrentWebviewWindow().label");
   assert.deepEqual(label, { ok: true, value: "plaid-link" });
   const sent = await app.call(
@@ -67,7 +69,7 @@ test("the plaid-link window emits to the main window, is refused a duplicate lab
 
   // With the window gone, the label is free again.
   const again = await app.call(`new Promise((resolve) => {
-    const w = new h.WebviewWindow("plaid-link", { url: "/plaid_link_window.html" });
+    const w = new h.WebviewWindow("plaid-link", { url: "/auth.html" });
     w.once("created", () => resolve("created"));
     w.once("error", (e) => resolve(e.payload));
   })`);

@@ -45,6 +45,15 @@ struct Operation {
 
 std::span<const Operation> bridge_operations();
 
+// For handlers: runs `work` (returning Result<std::string> of JSON text) on
+// the file worker; its result settles the call on the main thread.
+template <class Work>
+Status on_file_worker(Call& call, Work work) {
+  call.app.file_worker().post(
+      [answer = call.reply_from_worker(), work = std::move(work)]() mutable { answer(work()); });
+  return ok();
+}
+
 // Who sent a request: the label of the window and the address of the page
 // it showed when the request arrived.
 struct Caller {

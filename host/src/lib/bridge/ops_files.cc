@@ -8,15 +8,6 @@
 namespace quenfold::ops {
 namespace {
 
-// Runs `work` (returning Result<std::string> of JSON text) on the file
-// worker; its result settles the call on the main thread.
-template <class Work>
-Status on_file_worker(Call& call, Work work) {
-  call.app.file_worker().post(
-      [answer = call.reply_from_worker(), work = std::move(work)]() mutable { answer(work()); });
-  return ok();
-}
-
 Result<std::string> null_or_error(const Status& status) {
   if (!status) return status.error();
   return std::string("null");

@@ -11,15 +11,6 @@
 namespace quenfold::ops {
 namespace {
 
-// Runs `work` (returning Result<std::string> of JSON text) on the file
-// worker; its result settles the call on the main thread.
-template <class Work>
-Status on_file_worker(Call& call, Work work) {
-  call.app.file_worker().post(
-      [answer = call.reply_from_worker(), work = std::move(work)]() mutable { answer(work()); });
-  return ok();
-}
-
 std::string picked_json(const std::optional<PickedFile>& file) {
   if (!file) return "null";
   return nlohmann::json({{"id", file->id}, {"name", file->name}})

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 
 #include "temp_dir.h"
@@ -139,34 +140,100 @@ TEST_F(SqlServiceTest, BatchesCommitTogetherOrNotAtAll) {
   EXPECT_TRUE(execute(kDb, "INSERT INTO u (code) VALUES ('d')"));
 }
 
-TEST_F(SqlServiceTest, AttachAndVacuumIntoStayInsideTheApplicationDirectories) {
+// Every way SQL alone could name a file: none creates, attaches or writes one
+// outside the application-data directory, and none replaces a file in it.
+TEST_F(SqlServiceTest, SqlCannotCreateAttachOrWriteFilesOutsideTheDataDirectory) {
   ASSERT_TRUE(load(kDb));
-  const std::string outside = (home.path() / "stolen.db").string();
-  const std::string inside = (dirs.data() / "snapshot.db").string();
-  const std::string cache = (dirs.cache() / "copy.db").string();
+  const fs::path outside_dir = home.path() / "outside";
+  fs::create_directories(outside_dir);
+  fs::create_directories(dirs.config());
   fs::create_directories(dirs.cache());
-  for (const std::string& sql_text : std::vector<std::string>{
-           "ATTACH DATABASE '" + outside + "' AS x", "VACUUM INTO '" + outside + "'",
-           "ATTACH DATABASE 'relative.db' AS r",
-           "ATTACH DATABASE '" + dirs.data().string() + "/../../stolen.db' AS y"}) {
-    const auto result = execute(kDb, sql_text);
-    ASSERT_FALSE(result) << sql_text;
-    EXPECT_NE(result.error().message.find("outside the application's directories"),
-              std::string::npos);
+  fs::create_symlink(outside_dir, dirs.data() / "link");
+  { std::ofstream(dirs.data() / "auth.json") << R"({"tvn_token":"t"})"; }
+  const std::string outside = (outside_dir / "stolen.db").string();
+  const std::string data = dirs.data().string();
+  const auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+
+  const std::string kOutside = "outside the application-data directory";
+  struct Case {
+    std::string sql;
+    json bind;
+    std::string answer;  // "ran", or a part of the refusal
+  };
+  const Case cases[] = {
+      {"ATTACH DATABASE " + quoted(outside) + " AS x", json::array(), kOutside},
+      {"ATTACH DATABASE 'relative.db' AS r", json::array(), kOutside},
+      {"ATTACH DATABASE " + quoted(data + "/../../outside/stolen.db") + " AS y", json::array(),
+       kOutside},
+      {"ATTACH DATABASE " + quoted("file:" + outside + "?mode=rwc") + " AS u", json::array(),
+       kOutside},
+      {"ATTACH DATABASE ? AS p", {outside}, "ATTACH needs a literal file name"},
+      {"ATTACH DATABASE " + quoted(data + "/side.db") + " AS s", json::array(),
+       "ATTACH is not available"},
+      {"ATTACH DATABASE ':memory:' AS scratch", json::array(), "ATTACH is not available"},
+      {"ATTACH DATABASE '' AS scratch", json::array(), "ATTACH is not available"},
+      {"VACUUM INTO " + quoted(outside), json::array(), kOutside},
+      {"VACUUM INTO ?", {outside}, kOutside},
+      {"VACUUM INTO " + quoted(outside_dir.string()) + " || '/joined.db'", json::array(), kOutside},
+      {"VACUUM INTO " + quoted("file:" + outside), json::array(), kOutside},
+      {"VACUUM INTO " + quoted(data + "/link/through-link.db"), json::array(), kOutside},
+      {"VACUUM INTO " + quoted((dirs.config() / "copy.db").string()), json::array(), kOutside},
+      {"VACUUM INTO " + quoted((dirs.cache() / "copy.db").string()), json::array(), kOutside},
+      {"VACUUM INTO " + quoted("relative.db"), json::array(), kOutside},
+      // Inside: a new file only, never over the live database or the session.
+      {"VACUUM INTO " + quoted(data + "/snapshot.db"), json::array(), "ran"},
+      {"VACUUM INTO " + quoted(data + "/quenfold.db"), json::array(), "output file already exists"},
+      {"VACUUM INTO " + quoted(data + "/auth.json"), json::array(), "file is not a database"},
+      // Helpers that read or write files, and code loaded from one.
+      {"SELECT load_extension('libm.so.6')", json::array(), "load_extension"},
+      {"SELECT writefile(" + quoted(outside) + ", 'x')", json::array(), "no such function"},
+      {"SELECT readfile('/etc/passwd')", json::array(), "no such function"},
+      {"CREATE VIRTUAL TABLE temp.c USING csv(filename=" + quoted(outside) + ")", json::array(),
+       "no such module: csv"},
+      {"CREATE VIRTUAL TABLE temp.z USING zipfile(" + quoted(outside) + ")", json::array(),
+       "no such module: zipfile"},
+      {"SELECT fts3_tokenizer('simple', x'4141414141414141')", json::array(), "fts3_tokenizer"},
+      // Full-text tables keep their data inside the database file.
+      {"CREATE VIRTUAL TABLE f5 USING fts5(body)", json::array(), "ran"},
+      {"CREATE VIRTUAL TABLE temp.f3 USING fts3(a, tokenize=simple)", json::array(), "ran"},
+      {"CREATE VIRTUAL TABLE f4 USING fts4(a, tokenize=porter)", json::array(), "ran"},
+      // Pragmas that would move temporary files or change the file's own journal.
+      {"PRAGMA temp_store_directory = " + quoted(outside_dir.string()), json::array(),
+       "PRAGMA temp_store_directory cannot be changed"},
+      {"PRAGMA data_store_directory = " + quoted(outside_dir.string()), json::array(),
+       "PRAGMA data_store_directory cannot be changed"},
+      {"PRAGMA main.journal_mode = DELETE", json::array(), "PRAGMA journal_mode cannot be changed"},
+      {"PRAGMA journal_mode = OFF", json::array(), "PRAGMA journal_mode cannot be changed"},
+      {"PRAGMA writable_schema = 1", json::array(), "PRAGMA writable_schema"},
+      {"PRAGMA wal_checkpoint(TRUNCATE)", json::array(), "ran"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const auto result = execute(kDb, c.sql, c.bind);
+    if (c.answer == "ran") {
+      EXPECT_TRUE(result) << result.error().message;
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_NE(result.error().message.find(c.answer), std::string::npos) << result.error().message;
+    }
   }
-  EXPECT_FALSE(execute(kDb, "ATTACH DATABASE ? AS p", {outside}));
-  EXPECT_FALSE(fs::exists(outside));
-  EXPECT_TRUE(execute(kDb, "VACUUM INTO '" + inside + "'"));
-  EXPECT_TRUE(execute(kDb, "VACUUM INTO '" + cache + "'"));
-  EXPECT_FALSE(execute(kDb, "ATTACH DATABASE ':memory:' AS scratch"));
-  EXPECT_FALSE(execute(kDb, "ATTACH DATABASE '" + (dirs.data() / "side.db").string() + "' AS s"));
+  // Raw pages stay out of reach where the build has them at all.
+  EXPECT_FALSE(execute(kDb, "UPDATE sqlite_dbpage SET data = zeroblob(4096) WHERE pgno = 1"));
+  EXPECT_EQ(value(select(kDb, "PRAGMA integrity_check")), "[{\"integrity_check\":\"ok\"}]");
+
+  // Nothing appeared outside the data directory; inside, only the snapshot.
+  EXPECT_TRUE(fs::is_empty(outside_dir));
+  EXPECT_TRUE(fs::is_empty(dirs.config()));
+  EXPECT_TRUE(fs::is_empty(dirs.cache()));
   EXPECT_FALSE(fs::exists(dirs.data() / "side.db"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "relative.db"));
+  EXPECT_TRUE(fs::exists(dirs.data() / "snapshot.db"));
+  std::ifstream session(dirs.data() / "auth.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(session), {}), R"({"tvn_token":"t"})");
   // A quote in the directory name arrives doubled in the statement.
   fs::create_directories(dirs.data() / "it's");
-  EXPECT_TRUE(execute(kDb, "VACUUM INTO '" + dirs.data().string() + "/it''s/backup.db'"));
+  EXPECT_TRUE(execute(kDb, "VACUUM INTO '" + data + "/it''s/backup.db'"));
   EXPECT_TRUE(fs::exists(dirs.data() / "it's" / "backup.db"));
-  EXPECT_TRUE(fs::exists(inside));
-  EXPECT_FALSE(select(kDb, "SELECT load_extension('libm.so.6')"));
 }
 
 // What a hostile page could try with SQL alone: plant a native pointer, rewrite

@@ -83,7 +83,7 @@ test("the host refuses operations outside the grant, unknown operations and malf
   assert.deepEqual(raw, { ok: true, value: "77\n0bridge: malformed request: not a JSON object" });
 });
 
-test("SQL cannot attach or write database files outside the application's directories", async () => {
+test("SQL cannot attach or write database files outside the application-data directory", async () => {
   const r = await app.call(`(async () => {
     const db = await h.SqlDatabase.load("sqlite:quenfold.db");
     const attempt = (sql) => db.execute(sql).then(() => "ran", (e) => e.message);
@@ -103,7 +103,7 @@ test("SQL cannot attach or write database files outside the application's direct
   })()`);
   assert.equal(r.ok, true, r.error);
   const refusal =
-    "cannot attach or write a database file outside the application's directories: /tmp/quenfold-e2e-escape.db";
+    "cannot attach or write a database file outside the application-data directory: /tmp/quenfold-e2e-escape.db";
   assert.equal(r.value.attach, "sql.execute: " + refusal);
   assert.equal(r.value.vacuum, "sql.execute: " + refusal);
   assert.equal(r.value.inside, "ran");

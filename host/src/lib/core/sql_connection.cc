@@ -179,14 +179,16 @@ int SqlConnection::authorize_attach(const char* file_name) {
     return SQLITE_DENY;
   }
   // VACUUM INTO attaches its target while it runs; statements written by a
-  // caller may not attach anything. Files outside the application's
-  // directories are refused either way.
-  if (!file.empty() && file != ":memory:" && !m_dirs.confine(file)) {
-    m_denied =
-        "cannot attach or write a database file outside the application's "
-        "directories: " +
-        file;
-    return SQLITE_DENY;
+  // caller may not attach anything. Files outside the application-data
+  // directory (where the database and its snapshots live) are refused either
+  // way.
+  if (!file.empty() && file != ":memory:") {
+    const auto confined = m_dirs.confine(file);
+    if (!confined || !is_within(*confined, resolve_path(m_dirs.data()))) {
+      m_denied =
+          "cannot attach or write a database file outside the application-data directory: " + file;
+      return SQLITE_DENY;
+    }
   }
   if (m_preparing) {
     m_denied = "ATTACH is not available";

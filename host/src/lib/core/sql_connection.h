@@ -1,7 +1,7 @@
 // One SQLite connection as the SQL service uses it: foreign keys off,
 // defensive mode, extensions and fts3_tokenizer() off, and an authorizer that
 // refuses ATTACH, load_extension() and pragmas that change the file, and
-// keeps VACUUM INTO inside the application's directories. Not thread-safe: the service drives
+// keeps VACUUM INTO inside the application-data directory. Not thread-safe: the service drives
 // each connection from its own worker.
 //
 //   auto db = SqlConnection::open(path, dirs);

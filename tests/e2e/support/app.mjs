@@ -201,6 +201,8 @@ export class App {
     this.driver = null;
     this.session = null;
     this.pid = null;
+    // Everything the driver and the program printed, over every launch.
+    this.output = "";
   }
 
   // Starts WebKitWebDriver and, through a new session, the program with
@@ -234,6 +236,7 @@ export class App {
     });
     const collect = (chunk) => {
       this.driverLog = (this.driverLog + chunk).slice(-20000);
+      this.output += chunk;
     };
     this.driver.stdout.on("data", collect);
     this.driver.stderr.on("data", collect);

@@ -214,20 +214,23 @@ describe("secrets stay secret", { skip: sandboxMissing }, () => {
   test("50 capability calls made together with an expired access token renew it once", async () => {
     const renewals = sandbox.requests("/api/auth/refresh");
     const calls = sandbox.requests("/api/capability");
+    // Quotes and usage reads renew the same way; a few go along.
     const r = await session().evaluate(
       `Promise.all([import("/js/auth_store_desktop.js"), import("/js/proxy_client.js")]).then(
         async ([{ authStoreDesktop }, { createClient }]) => {
           await authStoreDesktop.setItem("tvn_token", arguments[0]);
           const client = createClient();
-          const results = await Promise.allSettled(
-            Array.from({ length: 50 }, () => client.invoke("get_balance", {})),
-          );
+          const results = await Promise.allSettled([
+            ...Array.from({ length: 50 }, () => client.invoke("get_balance", {})),
+            ...Array.from({ length: 5 }, () => client.quote("sync_transactions")),
+            ...Array.from({ length: 5 }, () => client.usage.summary()),
+          ]);
           return results.map((r) => (r.status === "fulfilled" ? "ok" : r.reason.message));
         })`,
       [expiredToken()],
     );
     assert.equal(r.ok, true, r.error);
-    assert.deepEqual(r.value, Array(50).fill("ok"));
+    assert.deepEqual(r.value, Array(60).fill("ok"));
     assert.equal(sandbox.requests("/api/auth/refresh") - renewals, 1);
     assert.equal(
       sandbox.requests("/api/capability") - calls,

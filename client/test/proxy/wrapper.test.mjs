@@ -65,6 +65,30 @@ describe("tvn/proxy-client", () => {
     });
   }
 
+  test("calls and reads that meet a 401 together share one renewal", async () => {
+    const storage = new MemoryStorage({ tvn_token: "stale", tvn_refresh_token: "r1" });
+    proxy = expiredAccess({
+      renewal: async () => {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+        return reply(200, { token: "fresh", refresh_token: "r2" });
+      },
+    });
+    const { createClient } = await wrapper();
+    // Clients made apart over one storage, as the page's modules make them.
+    const clients = Array.from({ length: 3 }, () => createClient({ baseUrl: BASE, storage }));
+    const results = await Promise.all(
+      clients.flatMap((client) => [
+        ...Array.from({ length: 15 }, () => client.invoke("get_balance", {})),
+        client.quote("sync_transactions"),
+        client.usage.summary(),
+      ]),
+    );
+    assert.equal(results.length, 51);
+    assert.ok(results.every((r) => r.ok === true));
+    assert.equal(proxy.to("/api/auth/refresh").length, 1);
+    assert.equal(storage.getItem("tvn_refresh_token"), "r2");
+  });
+
   test("other failures stay with the caller", async () => {
     proxy = scriptFetch(() => reply(402, { error: "Low", code: "insufficient_balance" }));
     const signIns = [];

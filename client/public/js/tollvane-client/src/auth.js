@@ -7,7 +7,7 @@ import { tokenExpiry } from "./jwt.js";
 export const TOKEN_KEY = "tvn_token";
 export const REFRESH_TOKEN_KEY = "tvn_refresh_token";
 const RENEWAL_LOCK = "tvn_token_renewal";
-// Sign-in and registration ask for a JSON answer, as the sign-in page always has.
+// Sign-in and registration ask for a JSON answer.
 const JSON_ANSWER = { Accept: "application/json" };
 
 // The renewal in flight for each storage object. Calls that meet a 401 at the

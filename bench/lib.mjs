@@ -3,6 +3,18 @@ import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { waitFor } from "../tests/e2e/support/app.mjs";
 
+// The SQL that fills a migrated database with the benchmarks' data set
+// (./scale/fill.sql): `count` transactions from the first of January of
+// `start` to the end of 2024, and budgets for `months` months from then.
+export function dataSetSql({ start, months, count }) {
+  const days = Math.round((Date.UTC(2025, 0, 1) - Date.UTC(start, 0, 1)) / 86400000) - 1;
+  return readFileSync(new URL("./scale/fill.sql", import.meta.url), "utf8")
+    .replaceAll("START", String(start))
+    .replaceAll("MONTHS", String(months))
+    .replaceAll("COUNT", String(count))
+    .replaceAll("DAYS", String(days));
+}
+
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // When the process started, in epoch milliseconds (from /proc, 10 ms ticks).

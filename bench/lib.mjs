@@ -70,3 +70,14 @@ export const NOTE_SENTINEL_NOTICE = `
       };
       window.__timedObserver = true;
     }`;
+
+// Page-script text that, on a transaction list scrolled to its top, defines
+// `list` and `appended`, a promise that resolves once the list has grown.
+export const WATCH_LIST_GROWTH = `
+    window.scrollTo(0, 0);
+    const list = document.getElementById("transactions-list");
+    const before = list.children.length;
+    const appended = new Promise((resolve) =>
+      new MutationObserver((_, o) => {
+        if (list.children.length > before) { o.disconnect(); resolve(); }
+      }).observe(list, { childList: true }));`;

@@ -7,7 +7,7 @@ import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { startSignedIn } from "../../tests/e2e/support/signed_in.mjs";
 import { PAGES } from "./pages.mjs";
-import { NOTE_SENTINEL_NOTICE, median } from "../lib.mjs";
+import { NOTE_SENTINEL_NOTICE, WATCH_LIST_GROWTH, median } from "../lib.mjs";
 
 const [database, statementsFile] = process.argv.slice(2);
 const statements = JSON.parse(readFileSync(statementsFile, "utf8"));
@@ -42,13 +42,7 @@ const DRAW = `
     }
     ${NOTE_SENTINEL_NOTICE}
     await dispatch(path);
-    window.scrollTo(0, 0);
-    const list = document.getElementById("transactions-list");
-    const before = list.children.length;
-    const appended = new Promise((resolve) =>
-      new MutationObserver((_, o) => {
-        if (list.children.length > before) { o.disconnect(); resolve(); }
-      }).observe(list, { childList: true }));
+    ${WATCH_LIST_GROWTH}
     window.scrollTo(0, document.body.scrollHeight);
     await appended;
     list.lastElementChild.getBoundingClientRect();

@@ -1,6 +1,6 @@
 // Scripts run in the program's page by measure.mjs (WebDriver executeAsync
 // bodies: the last argument is the callback).
-import { NOTE_SENTINEL_NOTICE } from "../lib.mjs";
+import { NOTE_SENTINEL_NOTICE, WATCH_LIST_GROWTH } from "../lib.mjs";
 
 // Wraps the host's SQL calls once per page load so that a probed run can
 // record each statement with the time the page waited for its answer, and
@@ -77,13 +77,7 @@ export const DRAW = `
     }
     ${NOTE_SENTINEL_NOTICE}
     await dispatch(path);
-    window.scrollTo(0, 0);
-    const list = document.getElementById("transactions-list");
-    const before = list.children.length;
-    const appended = new Promise((resolve) =>
-      new MutationObserver((_, o) => {
-        if (list.children.length > before) { o.disconnect(); resolve(); }
-      }).observe(list, { childList: true }));
+    ${WATCH_LIST_GROWTH}
     bench.start(probe);
     window.scrollTo(0, document.body.scrollHeight);
     await appended;

@@ -6,9 +6,10 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { newAccount, startSandbox } from "../client/test/proxy/support/sandbox.mjs";
+import { startSandbox } from "../client/test/proxy/support/sandbox.mjs";
 import { waitFor } from "../tests/e2e/support/app.mjs";
 import { waitForShell } from "../tests/e2e/support/page_helpers.mjs";
+import { invokeAs, signUp } from "../tests/e2e/support/sandbox_account.mjs";
 import { startSignedIn } from "../tests/e2e/support/signed_in.mjs";
 
 const { Transaction } = await import("../client/public/js/mvc/models/transaction.js");
@@ -26,26 +27,8 @@ const sandbox = await startSandbox({
   args: [...HISTORY, "--starting-balance", "100000", "--quiet"],
 });
 
-async function api(token, capability, payload) {
-  const response = await fetch(`${sandbox.baseUrl}/api/capability`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
-    body: JSON.stringify({ capability, payload }),
-  });
-  const body = await response.json();
-  if (!response.ok) throw new Error(`${capability}: ${body.error}`);
-  return body;
-}
-
-async function register() {
-  const { email, password } = newAccount();
-  const response = await fetch(`${sandbox.baseUrl}/api/auth/register`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email, password, password_confirmation: password }),
-  });
-  return response.json();
-}
+const api = (token, capability, payload) => invokeAs(sandbox, token, capability, payload);
+const register = () => signUp(sandbox);
 
 // A new connection with its history already released, so that no timed run
 // pays for making it up.

@@ -7,9 +7,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-if [[ -z "${QUENFOLD_IN_SESSION:-}" ]]; then
-  QUENFOLD_IN_SESSION=1 exec tools/with-session.sh "$0" "$BUILD_DIR"
-fi
+rerun_in_session
 
 make_work_dir
 QUENFOLD_SQL_BATCHES=$(realpath "$BUILD_DIR/bench/sql_batches")

@@ -5,9 +5,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 use_sql_direct
 
-if [[ -z "${QUENFOLD_IN_SESSION:-}" ]]; then
-  QUENFOLD_IN_SESSION=1 exec tools/with-session.sh "$0" "$BUILD_DIR"
-fi
+rerun_in_session
 
 make_work_dir
 node "${hooks[@]}" bench/budget/make-db.mjs "$work/bench.db"

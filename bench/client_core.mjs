@@ -1,24 +1,14 @@
 // See client_core.sh. Prints medians; nothing here asserts a speed.
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
 
 import { startApp, waitFor } from "../tests/e2e/support/app.mjs";
+import { median, processStart } from "./lib.mjs";
 
 const BOOT_RUNS = 5;
 const QUERY_RUNS = 200;
 const TRANSACTIONS = 100_000;
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(value < 10 ? 3 : 0)} ms`;
-
-// When the process started, in epoch milliseconds (from /proc, 10 ms ticks).
-function processStart(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-  const startTicks = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[19]);
-  const bootTime = Number(/^btime (\d+)$/m.exec(readFileSync("/proc/stat", "utf8"))[1]);
-  const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
-  return bootTime * 1000 + (startTicks / ticksPerSecond) * 1000;
-}
 
 // [epoch ms when the shell was drawn, ms from the page's own start to it]
 async function shellDrawn(app) {

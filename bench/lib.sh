@@ -23,3 +23,11 @@ make_work_dir() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/quenfold-bench.XXXXXX")
   trap 'rm -rf "$work"' EXIT INT TERM
 }
+
+# Runs the whole script again inside a private desktop session (virtual
+# display and session bus), unless it already runs in one.
+rerun_in_session() {
+  if [[ -z "${QUENFOLD_IN_SESSION:-}" ]]; then
+    QUENFOLD_IN_SESSION=1 exec tools/with-session.sh "$0" "$BUILD_DIR"
+  fi
+}

@@ -7,29 +7,17 @@ import { join } from "node:path";
 import { hostDouble } from "../../client/test/support/host-bindings-double.mjs";
 import { openApp } from "../../client/test/pages/app.mjs";
 import { PAGES } from "./pages.mjs";
+import { inlineBinds } from "../lib.mjs";
 
 console.info = () => {};
 copyFileSync(process.argv[2], join(hostDouble.dir, "quenfold.db"));
 const { initDb } = await import("../../client/public/js/db.js");
 await initDb();
 
-function literal(value) {
-  if (value === null || value === undefined) return "NULL";
-  if (typeof value === "number") return String(value);
-  return `'${String(value).replaceAll("'", "''")}'`;
-}
-
-// SQL with its "?" replaced by the bound values (no statement here has a
-// "?" inside a string literal).
-function inline(sql, bind = []) {
-  let i = 0;
-  return sql.replace(/\?/g, () => literal(bind[i++]));
-}
-
 const reads = () =>
   hostDouble.calls
     .filter((c) => c.op === "select" || c.op === "execute")
-    .map((c) => inline(c.args[0], c.args[1]));
+    .map((c) => inlineBinds(c.args[0], c.args[1]));
 
 const captured = {};
 for (const page of PAGES) {

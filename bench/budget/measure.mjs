@@ -7,13 +7,12 @@ import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { startSignedIn } from "../../tests/e2e/support/signed_in.mjs";
 import { PAGES } from "./pages.mjs";
+import { NOTE_SENTINEL_NOTICE, WATCH_LIST_GROWTH, median } from "../lib.mjs";
 
 const [database, statementsFile] = process.argv.slice(2);
 const statements = JSON.parse(readFileSync(statementsFile, "utf8"));
 const RUNS = 5;
 const WARM_UP = 2;
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // Milliseconds for one run of the page's statements directly on SQLite
 // (bench/sql_direct: prepare, step through every row, finalize), median of
@@ -41,28 +40,9 @@ const DRAW = `
       document.querySelector(drawn).getBoundingClientRect();
       return performance.now() - t0;
     }
-    // Notes when the page's sentinel watcher hears of the scroll: the time
-    // before that is the web view's frame, not the page's work.
-    if (!window.__timedObserver) {
-      const Native = window.IntersectionObserver;
-      window.IntersectionObserver = class extends Native {
-        constructor(callback, options) {
-          super((entries, observer) => {
-            if (entries.some((e) => e.isIntersecting)) window.__noticedAt = performance.now();
-            return callback(entries, observer);
-          }, options);
-        }
-      };
-      window.__timedObserver = true;
-    }
+    ${NOTE_SENTINEL_NOTICE}
     await dispatch(path);
-    window.scrollTo(0, 0);
-    const list = document.getElementById("transactions-list");
-    const before = list.children.length;
-    const appended = new Promise((resolve) =>
-      new MutationObserver((_, o) => {
-        if (list.children.length > before) { o.disconnect(); resolve(); }
-      }).observe(list, { childList: true }));
+    ${WATCH_LIST_GROWTH}
     window.scrollTo(0, document.body.scrollHeight);
     await appended;
     list.lastElementChild.getBoundingClientRect();

@@ -7,21 +7,11 @@ import { join } from "node:path";
 import { hostDouble } from "../../client/test/support/host-bindings-double.mjs";
 import { openApp } from "../../client/test/pages/app.mjs";
 import { PAGES } from "./pages.mjs";
+import { inlineBinds } from "../lib.mjs";
 
 console.info = () => {};
 copyFileSync(process.argv[2], join(hostDouble.dir, "quenfold.db"));
 await (await import("../../client/public/js/db.js")).initDb();
-
-const literal = (v) =>
-  v === null || v === undefined
-    ? "NULL"
-    : typeof v === "number"
-      ? String(v)
-      : `'${String(v).replaceAll("'", "''")}'`;
-const inline = (sql, bind = []) => {
-  let i = 0;
-  return sql.replace(/\?/g, () => literal(bind[i++]));
-};
 
 const captured = {};
 for (const page of PAGES) {
@@ -33,7 +23,7 @@ for (const page of PAGES) {
   await new Promise((r) => setTimeout(r, 50));
   captured[page.name] = hostDouble.calls
     .filter((c) => c.op === "select")
-    .map((c) => inline(c.args[0], c.args[1]));
+    .map((c) => inlineBinds(c.args[0], c.args[1]));
   app.close();
 }
 process.stdout.write(JSON.stringify(captured, null, 2));

@@ -10,11 +10,11 @@ import { join } from "node:path";
 import { waitFor } from "../../tests/e2e/support/app.mjs";
 import { startSignedIn } from "../../tests/e2e/support/signed_in.mjs";
 import { PAGES } from "./pages.mjs";
+import { median } from "../lib.mjs";
 
 const [database, statementsFile] = process.argv.slice(2);
 const statements = JSON.parse(readFileSync(statementsFile, "utf8"));
 const RUNS = 5;
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 function sqliteMs(script) {
   const start = process.hrtime.bigint();

@@ -1,6 +1,6 @@
 -- 10 groups, MONTHS months with 60 categories each, 10 accounts, COUNT transactions
--- with their splits, running from START to the end of 2024. make-db.mjs fills in
--- the capital words.
+-- with their splits, running from START to the end of 2024. dataSetSql of
+-- bench/lib.mjs fills in the capital words.
 BEGIN;
 INSERT INTO plaid_items (user_id, access_token, item_id, institution_name, proxy_external_id, created_at, updated_at)
   VALUES (1, 'proxy', 'ext-bench', 'Bench Bank', 'ext-bench', '2024-01-01T00:00:00.000Z', '2024-01-01T00:00:00.000Z');

@@ -13,6 +13,7 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, readFileSync, renameSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { hostDouble } from "../../client/test/support/host-bindings-double.mjs";
+import { dataSetSql } from "../lib.mjs";
 
 const SETS = {
   100000: { start: 2020, months: 60 },
@@ -30,6 +31,7 @@ const recipe = [
   "client/public/js/migrations.js",
   "bench/scale/fill.sql",
   "bench/scale/make-db.mjs",
+  "bench/lib.mjs",
   "bench/funds/current_month.sql",
 ].map((p) => readFileSync(join(root, p)));
 const hash = createHash("sha256");
@@ -53,13 +55,7 @@ if (!existsSync(out)) {
   }
   const partial = `${out}.partial`;
   copyFileSync(join(hostDouble.dir, "quenfold.db"), partial);
-  const days = Math.round((Date.UTC(2025, 0, 1) - Date.UTC(set.start, 0, 1)) / 86400000) - 1;
-  const fill = readFileSync(join(root, "bench/scale/fill.sql"), "utf8")
-    .replaceAll("START", String(set.start))
-    .replaceAll("MONTHS", String(set.months))
-    .replaceAll("COUNT", String(count))
-    .replaceAll("DAYS", String(days));
-  execFileSync("sqlite3", [partial], { input: fill });
+  execFileSync("sqlite3", [partial], { input: dataSetSql({ ...set, count }) });
   execFileSync("sqlite3", [partial], {
     input: readFileSync(join(root, "bench/funds/current_month.sql")),
   });

@@ -8,37 +8,25 @@
 // warm-up run); "SQL" the page's statements run directly on SQLite; "bridge"
 // the rest of the time the page waited on the host; "block" the longest the
 // page's thread was busy without a break, in a separate probed run.
-import { execFileSync, spawnSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
 import { waitFor } from "../../tests/e2e/support/app.mjs";
 import { startSignedIn } from "../../tests/e2e/support/signed_in.mjs";
 import { PAGES } from "./pages.mjs";
 import { DRAW, EXPORT } from "./probe.mjs";
+import { inlineBinds, markedAt, median, processStart } from "../lib.mjs";
 
 const RUNS = 3;
 const WARM_UP = 1;
 const BOOT_RUNS = 3;
 // A script in the page may take this long (an export of a large database).
 const SCRIPT_TIMEOUT_MS = 10 * 60 * 1000;
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-const literal = (v) =>
-  v === null || v === undefined
-    ? "NULL"
-    : typeof v === "number"
-      ? String(v)
-      : `'${String(v).replaceAll("'", "''")}'`;
-const inline = ({ sql, bind = [] }) => {
-  let i = 0;
-  return sql.replace(/\?/g, () => literal(bind[i++]));
-};
 
 // Milliseconds of one run of the statements on SQLite itself (prepare, step
 // through every row, finalize): median of three invocations, each of as many
 // runs as fit in about a fifth of a second.
 function directMs(database, statements) {
   if (!statements.length) return 0;
-  const sqls = statements.map(inline);
+  const sqls = statements.map(({ sql, bind }) => inlineBinds(sql, bind));
   const once = (runs) => {
     const r = spawnSync(process.env.QUENFOLD_SQL_DIRECT, [database, String(runs), ...sqls], {
       encoding: "utf8",
@@ -50,29 +38,16 @@ function directMs(database, statements) {
   return median(Array.from({ length: 3 }, () => once(runs)));
 }
 
-// When the process started, in epoch milliseconds (from /proc, 10 ms ticks).
-function processStart(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-  const startTicks = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[19]);
-  const bootTime = Number(/^btime (\d+)$/m.exec(readFileSync("/proc/stat", "utf8"))[1]);
-  const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
-  return bootTime * 1000 + (startTicks / ticksPerSecond) * 1000;
-}
-
 // Milliseconds from the process's start to the dashboard drawn, over fresh
 // starts of the program.
 async function bootMs(app) {
   const times = [];
   for (let i = 0; i < BOOT_RUNS; i++) {
     await app.restart();
-    const drawnAt = await waitFor(
-      () =>
-        app.session.execute(
-          "const m = performance.getEntriesByName('quenfold:first-page-drawn')[0];" +
-            "return m ? performance.timeOrigin + m.startTime : null;",
-        ),
-      { timeout: 120000, message: "the dashboard" },
-    );
+    const drawnAt = await markedAt(app, "quenfold:first-page-drawn", {
+      timeout: 120000,
+      message: "the dashboard",
+    });
     times.push(drawnAt - processStart(app.pid));
   }
   return median(times);

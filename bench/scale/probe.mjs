@@ -1,5 +1,6 @@
 // Scripts run in the program's page by measure.mjs (WebDriver executeAsync
 // bodies: the last argument is the callback).
+import { NOTE_SENTINEL_NOTICE, WATCH_LIST_GROWTH } from "../lib.mjs";
 
 // Wraps the host's SQL calls once per page load so that a probed run can
 // record each statement with the time the page waited for its answer, and
@@ -74,28 +75,9 @@ export const DRAW = `
       const ms = performance.now() - t0;
       return { ms, probe: bench.stop() };
     }
-    // Notes when the page's sentinel watcher hears of the scroll: the time
-    // before that is the web view's frame, not the page's work.
-    if (!window.__timedObserver) {
-      const Native = window.IntersectionObserver;
-      window.IntersectionObserver = class extends Native {
-        constructor(callback, options) {
-          super((entries, observer) => {
-            if (entries.some((e) => e.isIntersecting)) window.__noticedAt = performance.now();
-            return callback(entries, observer);
-          }, options);
-        }
-      };
-      window.__timedObserver = true;
-    }
+    ${NOTE_SENTINEL_NOTICE}
     await dispatch(path);
-    window.scrollTo(0, 0);
-    const list = document.getElementById("transactions-list");
-    const before = list.children.length;
-    const appended = new Promise((resolve) =>
-      new MutationObserver((_, o) => {
-        if (list.children.length > before) { o.disconnect(); resolve(); }
-      }).observe(list, { childList: true }));
+    ${WATCH_LIST_GROWTH}
     bench.start(probe);
     window.scrollTo(0, document.body.scrollHeight);
     await appended;

@@ -14,20 +14,11 @@ import { join, resolve } from "node:path";
 import { descendants, makeDirs, startApp, waitFor } from "../../tests/e2e/support/app.mjs";
 import { signIn } from "../../tests/e2e/support/session.mjs";
 import { PAGES } from "../scale/pages.mjs";
+import { markedAt, median, processStart } from "../lib.mjs";
 
 const RUNS = 5;
 const database = process.argv[2];
 const buildDir = resolve(process.env.QUENFOLD_BUILD_DIR ?? "build");
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-// When the process started, in epoch milliseconds (from /proc, 10 ms ticks).
-function processStart(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-  const startTicks = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[19]);
-  const bootTime = Number(/^btime (\d+)$/m.exec(readFileSync("/proc/stat", "utf8"))[1]);
-  const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
-  return bootTime * 1000 + (startTicks / ticksPerSecond) * 1000;
-}
 
 // Kilobytes of proportional set size of the process and all below it.
 function pssKb(pid) {
@@ -88,14 +79,7 @@ async function measure({ program, dirs, dashboard }) {
       const start = processStart(app.pid);
       paints.push((await firstPaint(app)) - start);
       if (dashboard) {
-        const at = await waitFor(
-          () =>
-            app.session.execute(
-              "const m = performance.getEntriesByName('quenfold:first-page-drawn')[0];" +
-                "return m ? performance.timeOrigin + m.startTime : null;",
-            ),
-          { timeout: 60000, message: "the dashboard" },
-        );
+        const at = await markedAt(app, "quenfold:first-page-drawn", { message: "the dashboard" });
         drawn.push(at - start);
       }
       await settle();

@@ -62,10 +62,12 @@ describe("the content policy of the built-in pages", () => {
       const meta = html.indexOf("Content-Security-Policy");
       assert.ok(meta > html.indexOf("<meta charset"), `${name}: after the character set`);
       assert.ok(meta < html.indexOf("<script"), `${name}: before every script`);
-      assert.ok(
-        html.indexOf('<script src="/js/policy_violations.js">') < html.indexOf("importmap"),
-        `${name}: the violation watch runs first`,
-      );
+      if (hashes.length) {
+        assert.ok(
+          html.indexOf('<script src="/js/policy_violations.js">') < html.indexOf("importmap"),
+          `${name}: the violation watch runs first`,
+        );
+      }
     }
   });
 

@@ -7,12 +7,9 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import {
-  newAccount,
-  sandboxMissing,
-  startSandbox,
-} from "../../client/test/proxy/support/sandbox.mjs";
+import { sandboxMissing, startSandbox } from "../../client/test/proxy/support/sandbox.mjs";
 import { waitFor } from "./support/app.mjs";
+import { invokeAs, signUp } from "./support/sandbox_account.mjs";
 import { startSignedIn } from "./support/signed_in.mjs";
 import { textOf, waitForShell } from "./support/page_helpers.mjs";
 
@@ -24,27 +21,8 @@ const STARTING_BALANCE = 33;
 let sandbox;
 let app;
 
-async function api(token, capability, payload = {}) {
-  const response = await fetch(`${sandbox.baseUrl}/api/capability`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
-    body: JSON.stringify({ capability, payload }),
-  });
-  const body = await response.json();
-  if (!response.ok) throw new Error(`${capability}: ${response.status} ${body.error}`);
-  return body;
-}
-
-async function register() {
-  const { email, password } = newAccount();
-  const response = await fetch(`${sandbox.baseUrl}/api/auth/register`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email, password, password_confirmation: password }),
-  });
-  assert.equal(response.status, 201);
-  return response.json();
-}
+const api = (token, capability, payload) => invokeAs(sandbox, token, capability, payload);
+const register = () => signUp(sandbox);
 
 function useSession(dirs, tokens) {
   writeFileSync(

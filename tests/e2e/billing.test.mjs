@@ -6,32 +6,15 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import {
-  newAccount,
-  sandboxMissing,
-  startSandbox,
-} from "../../client/test/proxy/support/sandbox.mjs";
+import { sandboxMissing, startSandbox } from "../../client/test/proxy/support/sandbox.mjs";
 import { BUILTIN_ORIGIN, makeDirs, sleep, startApp, waitFor } from "./support/app.mjs";
 import { textOf } from "./support/page_helpers.mjs";
+import { invokeAs, signUp } from "./support/sandbox_account.mjs";
 
 // A new account at the sandbox: its tokens, and a helper to call it directly.
 async function register(sandbox) {
-  const { email, password } = newAccount();
-  const response = await fetch(`${sandbox.baseUrl}/api/auth/register`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email, password, password_confirmation: password }),
-  });
-  assert.equal(response.status, 201);
-  const { token, refresh_token: refreshToken } = await response.json();
-  const invoke = async (capability, payload = {}) => {
-    const answer = await fetch(`${sandbox.baseUrl}/api/capability`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
-      body: JSON.stringify({ capability, payload }),
-    });
-    return answer.json();
-  };
+  const { token, refresh_token: refreshToken } = await signUp(sandbox);
+  const invoke = (capability, payload) => invokeAs(sandbox, token, capability, payload);
   return { token, refreshToken, invoke };
 }
 

@@ -38,7 +38,12 @@ before(async () => {
   const tx = await insertTransaction({ ...attrs, budget_category_id: category, notes: EVIL });
   await insertTransaction({ ...attrs, is_income: 1, amount: -50 });
   const open = await insertTransaction(attrs);
-  ids = { group, category, tx, open };
+  const rule = await insert("merchant_rules", {
+    user_id: 1,
+    budget_category_id: category,
+    pattern: EVIL,
+  });
+  ids = { group, category, tx, open, rule };
 });
 
 function assertInert(where) {
@@ -63,6 +68,12 @@ test("bank and user texts render as text on every page", async () => {
     ["/transactions/new", () => document.getElementById("new-transaction-form")],
     [`/transactions/${ids.open}/splits/new`, () => document.getElementById("splits-form")],
     ["/accounts", () => document.querySelector("[data-disconnect]")],
+    ["/merchant_rules", () => document.getElementById(`merchant_rule_${ids.rule}`)],
+    [`/merchant_rules/${ids.rule}/edit`, () => document.getElementById("merchant-rule-form")],
+    [
+      `/reports?month=${encodeURIComponent(EVIL)}`,
+      () => document.getElementById("report-month-error"),
+    ],
   ];
   for (const [path, drawn] of pages) {
     app = await openApp(path);
@@ -93,6 +104,13 @@ test("the income dialog and a category's drawer escape their rows too", async ()
     null,
     "the budget page has no sync buttons",
   );
+});
+
+test("the apply-rules dialog escapes the rules it lists", async () => {
+  app = await openApp("/transactions/unassigned");
+  (await app.until(() => document.getElementById("apply-rules"))).click();
+  await app.until(() => document.getElementById("apply-rules-list"));
+  assertInert("apply-rules dialog");
 });
 
 test("the sync buttons carry the connections as JSON, intact", async () => {

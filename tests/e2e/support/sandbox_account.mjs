@@ -24,14 +24,16 @@ export async function signUp(sandbox) {
   return { email, token: body.token, refresh_token: body.refresh_token };
 }
 
+// The result of a capability call made with `token`; a refusal fails with
+// the capability, the status and the proxy's error.
+export async function invokeAs(sandbox, token, capability, payload = {}) {
+  const { status, body } = await post(sandbox, "/api/capability", { capability, payload }, token);
+  if (status !== 200) throw new Error(`${capability}: ${status} ${body.error}`);
+  return body;
+}
+
 async function balanceCents(sandbox, token) {
-  const { body } = await post(
-    sandbox,
-    "/api/capability",
-    { capability: "get_balance", payload: {} },
-    token,
-  );
-  return body.balance_cents;
+  return (await invokeAs(sandbox, token, "get_balance")).balance_cents;
 }
 
 // Links throwaway connections until the balance is below `cents`.

@@ -11,7 +11,8 @@ const Operation* find_operation(std::string_view name) {
   return nullptr;
 }
 
-// Refuses a request that names no known operation yet.
+// Refuses a request in which no known operation has been found, on behalf of
+// "bridge" rather than an operation.
 void refuse(std::unique_ptr<ReplySink> sink, const std::string& message) {
   Reply("bridge", std::move(sink)).reject(message);
 }

@@ -30,6 +30,23 @@ Result<std::vector<BatchStatement>> statements_arg(const Call& call) {
   return statements;
 }
 
+// One statement's arguments: the database, the SQL and its bound values.
+struct StatementArgs {
+  std::string db;
+  std::string sql;
+  nlohmann::json bind;
+};
+
+Result<StatementArgs> statement_args(const Call& call) {
+  auto db = string_arg(call, "db");
+  if (!db) return db.error();
+  auto sql = string_arg(call, "sql");
+  if (!sql) return sql.error();
+  auto bind = bind_arg(call);
+  if (!bind) return bind.error();
+  return StatementArgs{std::move(*db), std::move(*sql), std::move(*bind)};
+}
+
 }  // namespace
 
 Status sql_load(Call& call) {
@@ -40,24 +57,18 @@ Status sql_load(Call& call) {
 }
 
 Status sql_select(Call& call) {
-  auto db = string_arg(call, "db");
-  if (!db) return db.error();
-  auto sql = string_arg(call, "sql");
-  if (!sql) return sql.error();
-  auto bind = bind_arg(call);
-  if (!bind) return bind.error();
-  call.app.sql().select(*db, std::move(*sql), std::move(*bind), call.reply_from_worker());
+  auto statement = statement_args(call);
+  if (!statement) return statement.error();
+  auto& [db, sql, bind] = *statement;
+  call.app.sql().select(db, std::move(sql), std::move(bind), call.reply_from_worker());
   return ok();
 }
 
 Status sql_execute(Call& call) {
-  auto db = string_arg(call, "db");
-  if (!db) return db.error();
-  auto sql = string_arg(call, "sql");
-  if (!sql) return sql.error();
-  auto bind = bind_arg(call);
-  if (!bind) return bind.error();
-  call.app.sql().execute(*db, std::move(*sql), std::move(*bind), call.reply_from_worker());
+  auto statement = statement_args(call);
+  if (!statement) return statement.error();
+  auto& [db, sql, bind] = *statement;
+  call.app.sql().execute(db, std::move(sql), std::move(bind), call.reply_from_worker());
   return ok();
 }
 

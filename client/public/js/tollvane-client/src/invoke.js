@@ -29,13 +29,16 @@ export function createInvoke(baseUrl, auth, keys) {
     const body = await readErrorBody(response);
     const code = codeOf(body);
     if (response.status === 402 && code === "insufficient_balance") {
-      throw new InsufficientBalanceError(typeof body.error === "string" ? body.error : undefined);
+      throw new InsufficientBalanceError(
+        typeof body.error === "string" ? body.error : undefined,
+        body,
+      );
     }
     if (response.status === 401 && !isRetry) {
       const renewed = await auth.renew(token).catch(() => null);
       if (renewed) return call(capability, payload, options, true);
     }
-    throw new ProxyError(messageOf(body, response), response.status, code);
+    throw new ProxyError(messageOf(body, response), response.status, code, body);
   }
 
   return function invoke(capability, payload = {}, options = {}) {
@@ -57,7 +60,7 @@ export async function getJson(url, auth) {
   const response = await fetch(url, { headers: bearer(auth.getToken()) });
   if (!response.ok) {
     const body = await readErrorBody(response);
-    throw new ProxyError(messageOf(body, response), response.status, null);
+    throw new ProxyError(messageOf(body, response), response.status, null, body);
   }
   return readJsonBody(response);
 }

@@ -1,3 +1,4 @@
+import { html, markup } from "slabkit";
 import {
   pageHeader,
   card,
@@ -7,7 +8,7 @@ import {
   emptyState,
   inlineEmptyState,
 } from "../layouts/application.js";
-import { escape, formatCurrency } from "../shared/_helpers.js";
+import { formatCurrency } from "../shared/_helpers.js";
 import { syncButtons } from "./sync_buttons.js";
 import { linkButton } from "../shared/link_button.js";
 
@@ -22,38 +23,35 @@ function accountRow(a) {
     a.available_balance !== null &&
     a.available_balance !== undefined &&
     a.available_balance !== current
-      ? `<div class="text-xs text-gray-500">${formatCurrency(a.available_balance)} available</div>`
+      ? html`<div class="text-xs text-gray-500">${formatCurrency(a.available_balance)} available</div>`
       : "";
-  const left = `<div class="font-bold uppercase">${escape(a.name ?? "")}</div>
-    <div class="text-xs capitalize text-gray-500">${escape(a.account_type ?? "")} · ${escape(a.subtype ?? "")}</div>`;
-  const right = `<div class="text-right"><div class="font-bold">${formatCurrency(current)}</div>${available}</div>`;
-  return dataRow(left, right);
+  const left = html`<div class="font-bold uppercase">${a.name}</div>
+    <div class="text-xs capitalize text-gray-500">${a.account_type} · ${a.subtype}</div>`;
+  const right = html`<div class="text-right"><div class="font-bold">${formatCurrency(current)}</div>${available}</div>`;
+  return markup(dataRow(left, right));
 }
 
 function connectionCard(item, accounts) {
-  const disconnect = `<button type="button" class="${DISCONNECT_BTN}" data-disconnect
-    data-plaid-item-id="${Number(item.id)}" data-institution-name="${escape(item.institution_name ?? "")}">Disconnect</button>`;
+  const disconnect = html`<button type="button" class="${DISCONNECT_BTN}" data-disconnect
+    data-plaid-item-id="${Number(item.id)}" data-institution-name="${item.institution_name}">Disconnect</button>`;
   const body = accounts.length
-    ? dividedList(accounts.map(accountRow).join(""))
+    ? dividedList(html`${accounts.map(accountRow)}`)
     : inlineEmptyState("No accounts.");
-  return cardWithHeader(item.institution_name ?? "", body, disconnect);
+  return markup(cardWithHeader(item.institution_name ?? "", body, disconnect));
 }
 
 // The connections with their accounts and balances.
 export function index({ items, accountsByItem, syncable }) {
-  const actions =
-    syncButtons(syncable, [
-      ["Sync All", "sync"],
-      ["Sync from Date", "openSyncFromDate"],
-    ]) +
-    linkButton("/imports/new", "Import file") +
-    connectLink();
+  const actions = html`${syncButtons(syncable, [
+    ["Sync All", "sync"],
+    ["Sync from Date", "openSyncFromDate"],
+  ])}${linkButton("/imports/new", "Import file")}${connectLink()}`;
   const body = items.length
-    ? items.map((item) => connectionCard(item, accountsByItem.get(item.id) ?? [])).join("")
-    : card(
-        `${emptyState("No banks connected yet")}<div class="mt-4 text-center">${connectLink()}</div>`,
+    ? items.map((item) => connectionCard(item, accountsByItem.get(item.id) ?? []))
+    : markup(
+        card(
+          html`${markup(emptyState("No banks connected yet"))}<div class="mt-4 text-center">${connectLink()}</div>`,
+        ),
       );
-  return (
-    pageHeader("Connected Accounts", actions) + `<div class="flex flex-col gap-6">${body}</div>`
-  );
+  return html`${markup(pageHeader("Connected Accounts", actions))}<div class="flex flex-col gap-6">${body}</div>`;
 }

@@ -1,4 +1,4 @@
-import { escape } from "../shared/_helpers.js";
+import { html } from "slabkit";
 import { BUTTON_SECONDARY } from "../shared/link_button.js";
 
 // The bank-sync buttons for the syncable connections, or nothing when there
@@ -10,14 +10,12 @@ export function syncButtons(syncable, buttons) {
     proxy_external_id: p.proxy_external_id,
     cursor: p.cursor ?? null,
   }));
-  const html = buttons
-    .map(
-      ([label, action]) =>
-        `<button type="button" class="${BUTTON_SECONDARY}" data-action="click->plaid-sync#${action}">${label}</button>`,
-    )
-    .join("");
-  const progress = `<span data-plaid-sync-target="progress" role="status" aria-live="polite"
+  const controls = buttons.map(
+    ([label, action]) =>
+      html`<button type="button" class="${BUTTON_SECONDARY}" data-action="click->plaid-sync#${action}">${label}</button>`,
+  );
+  const progress = html`<span data-plaid-sync-target="progress" role="status" aria-live="polite"
     class="max-w-xs text-xs text-gray-600" hidden></span>`;
-  return `<div class="inline-flex items-center gap-2" data-controller="plaid-sync"
-    data-plaid-sync-items-value="${escape(JSON.stringify(items))}">${html}${progress}</div>`;
+  return html`<div class="inline-flex items-center gap-2" data-controller="plaid-sync"
+    data-plaid-sync-items-value="${JSON.stringify(items)}">${controls}${progress}</div>`;
 }

@@ -2,7 +2,7 @@
 // the balance, the payment mode and the usage.
 import { cardWithHeader, pageHeader, statGrid, statLabel } from "../layouts/application.js";
 import { BUTTON_PRIMARY, BUTTON_SECONDARY } from "../shared/link_button.js";
-import { dataTable, tableHeader } from "slabkit";
+import { dataTable, html, markup, tableHeader } from "slabkit";
 
 const HEADERS = [
   "Capability",
@@ -16,13 +16,13 @@ const HEADERS = [
 const LINK_BUTTON = "text-xs font-bold underline hover:text-gray-600";
 
 function balanceCell() {
-  return `${statLabel("Current Balance")}
+  return html`${markup(statLabel("Current Balance"))}
 <p id="billing-balance" class="mt-1 text-4xl font-black" data-billing-target="balance">Loading…</p>
 <p id="billing-balance-note" class="mt-1 min-h-[1rem] text-xs text-gray-500" data-billing-target="note"></p>`;
 }
 
 function addCreditsCell() {
-  return `${statLabel("Add Credits")}
+  return html`${markup(statLabel("Add Credits"))}
 <div class="mt-2 flex items-stretch">
   <span class="flex items-center border-2 border-r-0 border-black bg-yellow-400 px-3 font-black">$</span>
   <input type="number" id="billing-amount" step="0.01" min="0.01" placeholder="10.00" aria-label="Amount in dollars"
@@ -48,41 +48,38 @@ function addCreditsCell() {
 }
 
 function figure(label, target) {
-  return `${statLabel(label, "text-gray-400")}
+  return html`${markup(statLabel(label, "text-gray-400"))}
 <p class="mt-1 text-2xl font-black text-yellow-400" data-billing-target="${target}">—</p>`;
 }
 
 function usageTable() {
-  return dataTable(
-    HEADERS.map(tableHeader).join(""),
-    `<tr><td colspan="${HEADERS.length}" class="px-4 py-3 text-sm text-gray-500">Loading…</td></tr>`,
-    `<p class="px-4 py-3 text-sm text-gray-500">Loading…</p>`,
-    {
-      bodyAttrs: `data-billing-target="usageRows"`,
-      mobileAttrs: `data-billing-target="usageCards"`,
-    },
+  return markup(
+    dataTable(
+      HEADERS.map(tableHeader).join(""),
+      html`<tr><td colspan="${HEADERS.length}" class="px-4 py-3 text-sm text-gray-500">Loading…</td></tr>`,
+      html`<p class="px-4 py-3 text-sm text-gray-500">Loading…</p>`,
+      {
+        bodyAttrs: `data-billing-target="usageRows"`,
+        mobileAttrs: `data-billing-target="usageCards"`,
+      },
+    ),
   );
 }
 
 export function billingShow() {
-  const actions = `<button type="button" class="${BUTTON_SECONDARY}" data-action="click->billing#refresh">Refresh</button>
+  const actions = html`<button type="button" class="${BUTTON_SECONDARY}" data-action="click->billing#refresh">Refresh</button>
 <button type="button" class="${BUTTON_SECONDARY}" data-billing-target="signOut" data-action="click->billing#signOut">Sign out</button>`;
-  return `<div data-controller="billing">
-${pageHeader("Billing", actions)}
-${statGrid(
-  [
-    { html: balanceCell(), bg: "bg-white" },
-    { html: addCreditsCell(), bg: "bg-white" },
-  ],
-  { cols: 2 },
-)}
-${statGrid(
-  [
-    { html: figure("Total Calls", "totalCalls"), bg: "bg-black" },
-    { html: figure("Total Spent", "totalSpent"), bg: "bg-black" },
-  ],
-  { cols: 2 },
-)}
-${cardWithHeader("Recent Capability Calls", usageTable())}
+  const tiles = (items) => markup(statGrid(items, { cols: 2 }));
+  return html`<div data-controller="billing">
+${markup(pageHeader("Billing", actions))}
+${tiles([
+  { html: balanceCell(), bg: "bg-white" },
+  { html: addCreditsCell(), bg: "bg-white" },
+])}
+${tiles([
+  { html: figure("Total Calls", "totalCalls"), bg: "bg-black" },
+  { html: figure("Total Spent", "totalSpent"), bg: "bg-black" },
+])}
+${markup(cardWithHeader("Recent Capability Calls", usageTable()))}
 </div>`;
 }

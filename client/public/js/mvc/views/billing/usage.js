@@ -1,7 +1,7 @@
 // The usage table of the billing page: one row per paid call on wide
 // screens, one block per call on narrow ones. Every text the proxy sent goes
 // in escaped.
-import { escape } from "../shared/_helpers.js";
+import { html } from "slabkit";
 
 export const NO_PAID_CALLS = "No paid calls yet";
 const COLUMNS = 7;
@@ -23,41 +23,38 @@ export function usageDate(invokedAt) {
 
 function statusBadge(status) {
   const colour = status === "success" ? "text-green-600" : "text-red-600";
-  return `<span class="font-bold ${colour}">${escape(status ?? "—")}</span>`;
+  return html`<span class="font-bold ${colour}">${status ?? "—"}</span>`;
 }
 
 function provider(entry) {
-  return entry.provider == null || entry.provider === "" ? "—" : escape(entry.provider);
+  return entry.provider == null || entry.provider === "" ? "—" : entry.provider;
 }
 
 export function usageRows(logs) {
   if (logs.length === 0) {
-    return `<tr><td colspan="${COLUMNS}" class="px-4 py-3 text-sm text-gray-500">${NO_PAID_CALLS}</td></tr>`;
+    return html`<tr><td colspan="${COLUMNS}" class="px-4 py-3 text-sm text-gray-500">${NO_PAID_CALLS}</td></tr>`;
   }
-  return logs
-    .map(
-      (entry) => `<tr>
-  <td class="px-4 py-2 font-mono uppercase">${escape(entry.capability)}</td>
+  return html`${logs.map(
+    (entry) => html`<tr>
+  <td class="px-4 py-2 font-mono uppercase">${entry.capability}</td>
   <td class="px-4 py-2">${provider(entry)}</td>
   <td class="px-4 py-2 text-right">${usageMoney(entry.raw_cost_cents)}</td>
   <td class="px-4 py-2 text-right">${usageMoney(entry.markup_cents)}</td>
   <td class="px-4 py-2 text-right font-bold">${usageMoney(entry.total_charged_cents)}</td>
   <td class="px-4 py-2">${statusBadge(entry.status)}</td>
-  <td class="px-4 py-2 whitespace-nowrap">${escape(usageDate(entry.invoked_at))}</td>
+  <td class="px-4 py-2 whitespace-nowrap">${usageDate(entry.invoked_at)}</td>
 </tr>`,
-    )
-    .join("");
+  )}`;
 }
 
 export function usageCards(logs) {
-  if (logs.length === 0) return `<p class="px-4 py-3 text-sm text-gray-500">${NO_PAID_CALLS}</p>`;
-  return logs
-    .map(
-      (entry) => `<div class="px-4 py-3 text-sm">
-  <div class="flex justify-between gap-2"><span class="font-bold uppercase">${escape(entry.capability)}</span><span class="font-bold">${usageMoney(entry.total_charged_cents)}</span></div>
+  if (logs.length === 0)
+    return html`<p class="px-4 py-3 text-sm text-gray-500">${NO_PAID_CALLS}</p>`;
+  return html`${logs.map(
+    (entry) => html`<div class="px-4 py-3 text-sm">
+  <div class="flex justify-between gap-2"><span class="font-bold uppercase">${entry.capability}</span><span class="font-bold">${usageMoney(entry.total_charged_cents)}</span></div>
   <div class="text-xs text-gray-600">${provider(entry)} · ${usageMoney(entry.raw_cost_cents)} + ${usageMoney(entry.markup_cents)} ${statusBadge(entry.status)}</div>
-  <div class="text-xs text-gray-500">${escape(usageDate(entry.invoked_at))}</div>
+  <div class="text-xs text-gray-500">${usageDate(entry.invoked_at)}</div>
 </div>`,
-    )
-    .join("");
+  )}`;
 }

@@ -1,23 +1,19 @@
+import { html, markup } from "slabkit";
 import { cardWithHeader, pageHeader } from "../layouts/application.js";
-import { escape } from "../shared/_helpers.js";
 import { BUTTON_PRIMARY, BUTTON_SECONDARY } from "../shared/link_button.js";
 
 function exportCard() {
-  return `<div data-controller="data">${cardWithHeader(
-    "Export Database",
-    `<p class="mb-4 text-sm">Downloads a copy of your local SQLite database. Keep it as a backup or open it in any SQLite-compatible tool.</p>
+  const body = html`<p class="mb-4 text-sm">Downloads a copy of your local SQLite database. Keep it as a backup or open it in any SQLite-compatible tool.</p>
 <button type="button" id="data-download-btn" class="${BUTTON_PRIMARY}"
   data-data-target="downloadBtn" data-action="click->data#download">Download quenfold.sqlite3</button>
 <progress id="data-export-progress" class="mt-3 hidden h-2 w-full" max="1" value="0"
-  aria-label="Export progress" data-data-target="exportProgress"></progress>`,
-  )}</div>`;
+  aria-label="Export progress" data-data-target="exportProgress"></progress>`;
+  return html`<div data-controller="data">${markup(cardWithHeader("Export Database", body))}</div>`;
 }
 
 // `notice` tells about an import that the last start refused.
 function importCard(notice) {
-  return `<div data-controller="data">${cardWithHeader(
-    "Import Database",
-    `<p class="mb-4 text-sm">Replaces your current data with a previously exported <code class="bg-gray-100 px-1">.sqlite3</code> file. The app will reload automatically after import.</p>
+  const body = html`<p class="mb-4 text-sm">Replaces your current data with a previously exported <code class="bg-gray-100 px-1">.sqlite3</code> file. The app will reload automatically after import.</p>
 <input type="file" id="data-file-input" accept=".sqlite3,.db" class="hidden"
   data-data-target="fileInput" data-action="change->data#onFileChange">
 <div class="mb-4 flex flex-wrap items-center gap-3">
@@ -27,12 +23,12 @@ function importCard(notice) {
 <button type="button" id="data-import-btn" class="${BUTTON_PRIMARY} opacity-50" disabled
   data-data-target="importBtn" data-action="click->data#import">Import &amp; Reload</button>
 <p id="data-import-status" class="mt-3 text-sm font-bold text-red-600" role="status"
-  data-data-target="importStatus">${notice ? escape(notice) : ""}</p>`,
-  )}</div>`;
+  data-data-target="importStatus">${notice}</p>`;
+  return html`<div data-controller="data">${markup(cardWithHeader("Import Database", body))}</div>`;
 }
 
 export function dataShow({ notice = null } = {}) {
-  return `${pageHeader("Save Data")}
+  return html`${markup(pageHeader("Save Data"))}
 <div class="max-w-2xl">
   ${exportCard()}
   ${importCard(notice)}

@@ -1,6 +1,6 @@
 // The application shell: navigation bar, flash container, content area,
 // footer and the modal slot every page draws into.
-import { escape } from "slabkit";
+import { html } from "slabkit";
 
 export const NAV_LINKS = [
   ["Dashboard", "/"],
@@ -26,13 +26,13 @@ export function isActiveLink(target, path) {
 
 function navLink([label, path], base, current) {
   const colour = isActiveLink(path, current) ? ACTIVE : INACTIVE;
-  return `<a href="${escape(path)}" data-navigate="${escape(path)}" class="${base} ${colour}">${escape(label)}</a>`;
+  return html`<a href="${path}" data-navigate="${path}" class="${base} ${colour}">${label}</a>`;
 }
 
 export function shell(currentPath) {
-  const bar = NAV_LINKS.map((link) => navLink(link, BAR_LINK, currentPath)).join("");
-  const menu = NAV_LINKS.map((link) => navLink(link, MENU_LINK, currentPath)).join("");
-  return `<div class="min-h-full font-mono">
+  const bar = NAV_LINKS.map((link) => navLink(link, BAR_LINK, currentPath));
+  const menu = NAV_LINKS.map((link) => navLink(link, MENU_LINK, currentPath));
+  return html`<div class="min-h-full font-mono">
   <nav id="app-nav" class="bg-black border-b-4 border-black" data-controller="nav">
     <div class="flex h-14 items-center justify-between px-4 sm:px-6">
       <div class="flex items-center">

@@ -1,4 +1,4 @@
-import { escape } from "../shared/_helpers.js";
+import { html } from "slabkit";
 
 // The category selectors of transaction cards. A card offers the categories
 // of its transaction's month. A list page holds hundreds of options per
@@ -7,7 +7,7 @@ import { escape } from "../shared/_helpers.js";
 // gets the rest of its month when it is first used (see the
 // "transaction-assign" behaviour). The page registers the categories it read.
 
-const UNASSIGNED = `<option value="">— Unassigned —</option>`;
+const UNASSIGNED = html`<option value="">— Unassigned —</option>`;
 
 let offered = [];
 const byMonthOf = new WeakMap();
@@ -31,21 +31,16 @@ export function categoriesOfMonth(month, categories = offered) {
 
 function option(c, selectedId) {
   const selected = Number(c.id) === Number(selectedId) ? " selected" : "";
-  return `<option value="${Number(c.id)}"${selected}>${escape(c.name)}</option>`;
+  return html`<option value="${Number(c.id)}"${selected}>${c.name}</option>`;
 }
 
 // What a selector shows before it is used.
 export function initialOptions(month, selectedId, categories = offered) {
   const own = categoriesOfMonth(month, categories).find((c) => Number(c.id) === Number(selectedId));
-  return UNASSIGNED + (own ? option(own, selectedId) : "");
+  return html`${UNASSIGNED}${own ? option(own, selectedId) : ""}`;
 }
 
 // Every option of the month.
 export function monthOptions(month, selectedId, categories = offered) {
-  return (
-    UNASSIGNED +
-    categoriesOfMonth(month, categories)
-      .map((c) => option(c, selectedId))
-      .join("")
-  );
+  return html`${UNASSIGNED}${categoriesOfMonth(month, categories).map((c) => option(c, selectedId))}`;
 }

@@ -1,18 +1,19 @@
+import { html, markup } from "slabkit";
 import { modal } from "../layouts/application.js";
-import { escape, formatDate } from "../shared/_helpers.js";
+import { formatDate } from "../shared/_helpers.js";
 import { BUTTON_PRIMARY } from "../shared/link_button.js";
 
 export function editDateModal({ date, originalDate }) {
-  const body = `<div class="flex flex-col gap-4">
+  const body = html`<div class="flex flex-col gap-4">
     <div>
       <div class="text-xs font-bold uppercase text-gray-500">From</div>
-      <div class="font-bold">${escape(formatDate(date))}</div>
-      ${originalDate ? `<div class="text-xs text-gray-500">Original: ${escape(formatDate(originalDate))}</div>` : ""}
+      <div class="font-bold">${formatDate(date)}</div>
+      ${originalDate ? html`<div class="text-xs text-gray-500">Original: ${formatDate(originalDate)}</div>` : ""}
     </div>
     <label class="flex flex-col gap-1 text-xs font-bold uppercase">To
-      <input type="date" id="edit-date-input" value="${escape(date)}" class="border-2 border-black px-2 py-1 text-sm">
+      <input type="date" id="edit-date-input" value="${date}" class="border-2 border-black px-2 py-1 text-sm">
     </label>
     <div><button type="button" id="edit-date-submit" class="${BUTTON_PRIMARY}">Move</button></div>
   </div>`;
-  return modal("Move Transaction Date", body);
+  return markup(modal("Move Transaction Date", body));
 }

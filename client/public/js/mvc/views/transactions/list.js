@@ -1,5 +1,5 @@
+import { html, markup } from "slabkit";
 import { pageHeader, card, badgeLink, scrollSentinel } from "../layouts/application.js";
-import { escape } from "../shared/_helpers.js";
 import { transactionCard } from "./transaction_card.js";
 import { syncButtons } from "../accounts/sync_buttons.js";
 import { linkButton, BUTTON_SECONDARY } from "../shared/link_button.js";
@@ -8,40 +8,41 @@ const FIELD = "border-2 border-black bg-white px-2 py-1 text-sm";
 const LABEL = "flex flex-col gap-1 text-xs font-bold uppercase";
 
 function filterForm(filters, accounts) {
-  const accountOptions = accounts
-    .map(
-      (a) =>
-        `<option value="${a.id}"${String(a.id) === String(filters.account_id ?? "") ? " selected" : ""}>${escape(a.name ?? "")}</option>`,
-    )
-    .join("");
-  return card(`<form id="tx-filter-form" data-controller="auto-submit" class="flex flex-wrap items-end gap-3 p-4">
+  const accountOptions = accounts.map(
+    (a) =>
+      html`<option value="${a.id}"${String(a.id) === String(filters.account_id ?? "") ? " selected" : ""}>${a.name}</option>`,
+  );
+  const form = html`<form id="tx-filter-form" data-controller="auto-submit" class="flex flex-wrap items-end gap-3 p-4">
     <label class="${LABEL}">Month
-      <input type="month" name="month" value="${escape(filters.month ?? "")}" class="${FIELD}"
+      <input type="month" name="month" value="${filters.month}" class="${FIELD}"
         data-action="change->auto-submit#submitNow"></label>
     <label class="${LABEL}">Account
       <select name="account_id" class="${FIELD}" data-action="change->auto-submit#submitNow">
         <option value="">All accounts</option>${accountOptions}</select></label>
     <label class="${LABEL} flex-1">Search
-      <input type="search" name="q" value="${escape(filters.q ?? "")}" placeholder="Merchant or name…"
+      <input type="search" name="q" value="${filters.q}" placeholder="Merchant or name…"
         class="${FIELD}" data-action="input->auto-submit#submit"></label>
     <label class="flex items-center gap-2 py-1 text-sm font-bold">
       <input type="checkbox" name="unassigned" value="1"${filters.unassigned === "1" ? " checked" : ""}
         data-action="change->auto-submit#submitNow"> Unassigned only</label>
     <a href="/transactions" data-navigate="/transactions" class="py-1 text-sm font-bold underline">Clear</a>
-  </form>`);
+  </form>`;
+  return markup(card(form));
 }
 
 function listCard(rows, categories, pager, emptyText) {
   const items = rows.length
-    ? rows.map((t) => transactionCard(t, categories)).join("")
-    : `<p class="px-3 py-2 text-sm text-gray-500">${emptyText}</p>`;
-  return card(
-    `<div id="transactions-list" class="divide-y divide-gray-200">${items}</div>${pager.hasMore ? scrollSentinel() : ""}`,
+    ? rows.map((t) => transactionCard(t, categories))
+    : html`<p class="px-3 py-2 text-sm text-gray-500">${emptyText}</p>`;
+  return markup(
+    card(
+      html`<div id="transactions-list" class="divide-y divide-gray-200">${items}</div>${pager.hasMore ? markup(scrollSentinel()) : ""}`,
+    ),
   );
 }
 
 function countLine(pager) {
-  return `<p id="tx-count" class="mb-2 text-sm font-bold text-gray-600">${escape(pager.countLabel)}</p>`;
+  return html`<p id="tx-count" class="mb-2 text-sm font-bold text-gray-600">${pager.countLabel}</p>`;
 }
 
 // The transaction list with its filters.
@@ -49,28 +50,23 @@ export function index({ filters, rows, categories, accounts, syncable, unassigne
   const actions = [
     syncButtons(syncable, [["Sync", "sync"]]),
     unassignedCount > 0
-      ? badgeLink(`${unassignedCount} unassigned`, "/transactions/unassigned")
+      ? markup(badgeLink(`${unassignedCount} unassigned`, "/transactions/unassigned"))
       : "",
     linkButton("/imports/new", "Import file"),
     linkButton("/transactions/new", "+ Add Transaction", { primary: true }),
-  ].join("");
-  return (
-    pageHeader("Transactions", actions) +
-    filterForm(filters, accounts) +
-    countLine(pager) +
-    listCard(rows, categories, pager, "No transactions found.")
-  );
+  ];
+  return html`${markup(pageHeader("Transactions", html`${actions}`))}${filterForm(filters, accounts)}${countLine(
+    pager,
+  )}${listCard(rows, categories, pager, "No transactions found.")}`;
 }
 
 export function unassigned({ rows, categories, pager }) {
   const actions = [
     linkButton("/transactions", "← All Transactions"),
     linkButton("/merchant_rules", "Merchant Rules"),
-    `<button type="button" id="apply-rules" class="${BUTTON_SECONDARY}">Apply rules</button>`,
-  ].join("");
-  return (
-    pageHeader("Unassigned Transactions", actions) +
-    countLine(pager) +
-    listCard(rows, categories, pager, "No unassigned transactions.")
-  );
+    html`<button type="button" id="apply-rules" class="${BUTTON_SECONDARY}">Apply rules</button>`,
+  ];
+  return html`${markup(pageHeader("Unassigned Transactions", html`${actions}`))}${countLine(
+    pager,
+  )}${listCard(rows, categories, pager, "No unassigned transactions.")}`;
 }

@@ -1,6 +1,6 @@
+import { html, markup } from "slabkit";
 import { pageHeader, formCard, formActions } from "../layouts/application.js";
 import {
-  escape,
   formField,
   formInput,
   formSelect,
@@ -10,15 +10,14 @@ import {
 import { linkButton } from "../shared/link_button.js";
 
 function options(rows, first) {
-  return (
-    `<option value="">${first}</option>` +
-    rows.map((r) => `<option value="${r.id}">${escape(r.name ?? "")}</option>`).join("")
-  );
+  return html`<option value="">${first}</option>${rows.map(
+    (r) => html`<option value="${r.id}">${r.name}</option>`,
+  )}`;
 }
 
 // The hand-entry form. `today` is the UTC date, YYYY-MM-DD.
 export function newTransaction({ accounts, categories, today }) {
-  const type = `<fieldset class="mb-4">
+  const type = html`<fieldset class="mb-4">
     <legend class="mb-1 text-xs font-black uppercase tracking-widest">Type</legend>
     <div class="flex gap-4">
     <label class="flex items-center gap-2 font-bold"><input type="radio" name="transaction_type" value="expense" checked
@@ -27,18 +26,19 @@ export function newTransaction({ accounts, categories, today }) {
       data-action="change->tx-type#toggle"> Income</label>
     </div>
   </fieldset>`;
-  const form = `<form id="new-transaction-form" data-controller="tx-type" class="flex flex-col gap-4">
+  const field = (label, control) => markup(formField(label, control));
+  const form = html`<form id="new-transaction-form" data-controller="tx-type" class="flex flex-col gap-4">
     ${type}
-    ${formField("Date", formInput(`type="date" name="date" required value="${escape(today)}"`))}
-    ${formField("Description", formInput('name="name" required placeholder="e.g. Coffee, Grocery run"'))}
-    ${formField("Amount", currencyInput('name="amount" required placeholder="0.00"'))}
-    ${formField("Account", formSelect(options(accounts, "Cash (no account)"), 'name="account_id"'))}
+    ${field("Date", formInput(html`type="date" name="date" required value="${today}"`))}
+    ${field("Description", formInput('name="name" required placeholder="e.g. Coffee, Grocery run"'))}
+    ${field("Amount", currencyInput('name="amount" required placeholder="0.00"'))}
+    ${field("Account", formSelect(options(accounts, "Cash (no account)"), 'name="account_id"'))}
     <div id="new-tx-category" data-tx-type-target="categoryField">
-      ${formField("Category", formSelect(options(categories, "— Unassigned —"), 'name="budget_category_id"'))}
+      ${field("Category", formSelect(options(categories, "— Unassigned —"), 'name="budget_category_id"'))}
     </div>
-    ${formField("Notes", formTextarea('name="notes" rows="2" placeholder="Optional note…"'))}
-    ${formActions("Add Transaction", { cancelHref: "/transactions" })}
+    ${field("Notes", formTextarea('name="notes" rows="2" placeholder="Optional note…"'))}
+    ${markup(formActions("Add Transaction", { cancelHref: "/transactions" }))}
   </form>`;
   const cancel = linkButton("/transactions", "Cancel");
-  return pageHeader("Add Transaction", cancel) + formCard(form);
+  return html`${markup(pageHeader("Add Transaction", cancel))}${markup(formCard(form))}`;
 }

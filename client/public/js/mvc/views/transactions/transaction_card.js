@@ -1,4 +1,5 @@
-import { escape, formatDate } from "../shared/_helpers.js";
+import { html } from "slabkit";
+import { formatDate } from "../shared/_helpers.js";
 import { displayAmount } from "../shared/display_amount.js";
 import { moveDateButton } from "./move_date_button.js";
 import { initialOptions } from "./category_options.js";
@@ -16,23 +17,23 @@ function look(t) {
 
 function categorySelect(t, categories) {
   const month = String(t.date ?? "").slice(0, 7);
-  return `<select class="min-w-0 max-w-xs border-2 border-black bg-white px-2 py-1 text-sm"
-    data-month="${escape(month)}"
+  return html`<select class="min-w-0 max-w-xs border-2 border-black bg-white px-2 py-1 text-sm"
+    data-month="${month}"
     data-action="focus->transaction-assign#offer mousedown->transaction-assign#offer change->transaction-assign#assign"
     >${initialOptions(month, t.budget_category_id, categories)}</select>`;
 }
 
 function categoryArea(t, categories) {
   if (t.untracked) {
-    return `<span class="font-bold text-gray-600">↔ Transfer</span>
+    return html`<span class="font-bold text-gray-600">↔ Transfer</span>
       <button type="button" class="${SMALL_BTN}" data-action="click->transaction-assign#unmarkTransfer">Unmark</button>`;
   }
   if (t.is_income) {
-    return `<span class="font-bold text-green-600">Income</span>
+    return html`<span class="font-bold text-green-600">Income</span>
       <button type="button" class="${SMALL_BTN}" data-action="click->transaction-assign#unmarkIncome">Unmark</button>`;
   }
   const split = `/transactions/${t.id}/splits/new`;
-  return `${categorySelect(t, categories)}
+  return html`${categorySelect(t, categories)}
     <button type="button" class="${SMALL_BTN}" data-action="click->transaction-assign#markIncome">+ Income</button>
     <button type="button" class="${SMALL_BTN}" data-action="click->transaction-assign#markTransfer">↔ Transfer</button>
     <a href="${split}" data-navigate="${split}" class="${SMALL_BTN}">Split</a>`;
@@ -42,16 +43,16 @@ function categoryArea(t, categories) {
 // every month's categories (offered to the page with offerCategories); the
 // selector offers those of the transaction's own month.
 export function transactionCard(t, categories) {
-  return `<div class="px-3 py-3 ${look(t)}" data-controller="transaction-assign"
+  return html`<div class="px-3 py-3 ${look(t)}" data-controller="transaction-assign"
       data-transaction-assign-id-value="${Number(t.id)}">
     <div class="flex items-start justify-between gap-4">
       <div class="min-w-0 flex-1">
-        <div class="truncate font-bold uppercase">${escape(t.merchant_name || t.name || "")}</div>
+        <div class="truncate font-bold uppercase">${t.merchant_name || t.name || ""}</div>
         <div class="flex flex-wrap items-center gap-1 text-xs text-gray-500">
           ${moveDateButton(t)}
-          <span>${escape(formatDate(t.date))}${t.original_date ? " (moved)" : ""}</span>
-          <span>· ${escape(t.account_name ?? "")}</span>
-          ${t.pending ? "<em>· Pending</em>" : ""}
+          <span>${formatDate(t.date)}${t.original_date ? " (moved)" : ""}</span>
+          <span>· ${t.account_name}</span>
+          ${t.pending ? html`<em>· Pending</em>` : ""}
         </div>
       </div>
       ${displayAmount(t.amount)}

@@ -2,8 +2,6 @@
 // keep the session and enter the program.
 import { hasHostBridge } from "./host_bridge.js";
 import { userRecordOf } from "./jwt_claims.js";
-import { createAuth } from "./tollvane-client/src/auth.js";
-import { readErrorBody } from "./tollvane-client/src/errors.js";
 
 const BUSY_LABEL = "Please wait…";
 const ACTIVE_TAB = ["bg-black", "text-yellow-400"];
@@ -62,67 +60,67 @@ async function proxyBaseUrl() {
   return baseUrl;
 }
 
-// What a refusal of the proxy reads as on this page: its `error`, else its
-// list of `errors`, else the status.
-function refusalText(body, status) {
-  if (typeof body?.error === "string" && body.error) return body.error;
-  if (Array.isArray(body?.errors) && body.errors.length) return body.errors.join(", ");
-  return `Error ${status}`;
+async function send(path, body) {
+  const response = await fetch((await proxyBaseUrl()) + path, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", Accept: "application/json" },
+    body: JSON.stringify(body),
+  });
+  let data = {};
+  try {
+    const parsed = await response.json();
+    if (parsed && typeof parsed === "object" && !Array.isArray(parsed)) data = parsed;
+  } catch {
+    // A body that is not JSON counts as empty.
+  }
+  if (!response.ok) {
+    const errors = Array.isArray(data.errors) && data.errors.length ? data.errors.join(", ") : "";
+    throw new Error(
+      (typeof data.error === "string" && data.error) || errors || `Error ${response.status}`,
+    );
+  }
+  return data;
 }
 
-// A refusal of the proxy client carries the proxy's status and body.
-function failureText(error) {
-  if (Number.isInteger(error?.status) && error.body) return refusalText(error.body, error.status);
-  return error?.message ?? String(error);
-}
-
-// Where the tokens go. In a browser, Web Storage is where the proxy client
-// finds them. On the desktop the owner-only session file holds them, and
-// nothing reads a copy in Web Storage, whose files other users may be able to
-// read; when that file cannot be reached, the sign-in still goes ahead and
-// the program's start asks again.
-async function tokenStorage() {
-  if (!hasHostBridge()) return localStorage;
+async function storeSession({ token, refresh_token: refreshToken }) {
+  if (typeof token !== "string" || token === "") {
+    throw new Error("The proxy answered without an access token.");
+  }
+  localStorage.setItem("tvn_user", userRecordOf(token) ?? "{}");
+  // In a browser, Web Storage is where the proxy client finds the token. On
+  // the desktop the owner-only session file holds it, and nothing reads a
+  // copy in Web Storage, whose files other users may be able to read.
+  if (!hasHostBridge()) {
+    localStorage.setItem("tvn_token", token);
+    return;
+  }
   try {
     const { authStoreDesktop, hydrate } = await import("./auth_store_desktop.js");
     await hydrate();
-    return authStoreDesktop;
+    const writes = [authStoreDesktop.setItem("tvn_token", token)];
+    if (typeof refreshToken === "string" && refreshToken !== "") {
+      writes.push(authStoreDesktop.setItem("tvn_refresh_token", refreshToken));
+    }
+    // Both tokens must be on disk before the page is left.
+    await Promise.all(writes);
   } catch (error) {
     console.warn("[auth] failed to persist to desktop file store:", error?.message ?? error);
-    const kept = new Map();
-    return {
-      getItem: (key) => kept.get(key) ?? null,
-      setItem: (key, value) => kept.set(key, value),
-    };
   }
 }
 
-// Signs in or registers with the proxy client's own auth part, which stores
-// the tokens (both on disk before it resolves, on the desktop); then the
-// program loads. Failures end in the form's error box.
-async function enter(button, errorBox, request) {
+// Signs in or registers; on success the session is stored and the program
+// loads. Failures end in the form's error box.
+async function enter(button, errorBox, path, body) {
   await whileBusy(button, async () => {
     try {
-      const auth = createAuth(await proxyBaseUrl(), await tokenStorage());
-      await request(auth);
-      localStorage.setItem("tvn_user", userRecordOf(auth.getToken()) ?? "{}");
+      await storeSession(await send(path, body));
     } catch (error) {
-      showMessage(errorBox, failureText(error));
+      showMessage(errorBox, error?.message ?? String(error));
       return false;
     }
     location.assign("/");
     return true;
   });
-}
-
-// The password-reset request, which the proxy client does not offer.
-async function requestPasswordReset(email) {
-  const response = await fetch((await proxyBaseUrl()) + "/api/auth/forgot_password", {
-    method: "POST",
-    headers: { "Content-Type": "application/json", Accept: "application/json" },
-    body: JSON.stringify({ email }),
-  });
-  if (!response.ok) throw new Error(refusalText(await readErrorBody(response), response.status));
 }
 
 function onSubmit(form, handler) {
@@ -146,9 +144,10 @@ function start() {
 
   onSubmit($("login-form"), () => {
     showMessage($("login-error"), "");
-    return enter($("login-submit"), $("login-error"), (auth) =>
-      auth.login($("login-email").value, $("login-password").value),
-    );
+    return enter($("login-submit"), $("login-error"), "/api/auth/login", {
+      email: $("login-email").value,
+      password: $("login-password").value,
+    });
   });
 
   onSubmit($("register-form"), () => {
@@ -160,9 +159,11 @@ function start() {
       showMessage(errorBox, "Passwords do not match.");
       return;
     }
-    return enter($("register-submit"), errorBox, (auth) =>
-      auth.register($("register-email").value, password, confirmation),
-    );
+    return enter($("register-submit"), errorBox, "/api/auth/register", {
+      email: $("register-email").value,
+      password,
+      password_confirmation: confirmation,
+    });
   });
 
   onSubmit($("reset-form"), () => {
@@ -172,10 +173,10 @@ function start() {
     showMessage(successBox, "");
     return whileBusy($("reset-submit"), async () => {
       try {
-        await requestPasswordReset($("reset-email").value);
+        await send("/api/auth/forgot_password", { email: $("reset-email").value });
         showMessage(successBox, "Reset link sent — check your email.");
       } catch (error) {
-        showMessage(errorBox, failureText(error));
+        showMessage(errorBox, error?.message ?? String(error));
       }
       return false;
     });

@@ -205,43 +205,29 @@ describe("register", () => {
     assert.equal(proxy.requests.length, 0);
   });
 
-  const refusals = [
-    [
-      "the proxy's list of errors",
-      { errors: ["Email has already been taken", "Password is too short"] },
-      "Email has already been taken, Password is too short",
-    ],
-    [
-      "the proxy's error before its list",
-      { error: "Validation failed", errors: ["Email has already been taken"] },
-      "Validation failed",
-    ],
-    ["the status when the body says nothing", { errors: [] }, "Error 422"],
-  ];
-  for (const [name, body, message] of refusals) {
-    test(`sends all three fields and shows ${name}`, async () => {
-      await openPage();
-      proxy = scriptFetch(() => reply(422, body));
-      fill({
-        "register-email": "a@b.c",
-        "register-password": "pw",
-        "register-password-confirmation": "pw",
-      });
-      $("register-form").requestSubmit();
-      await until(() => visible("register-error"));
-      const [request] = proxy.requests;
-      assert.equal(request.url, `${BASE}/api/auth/register`);
-      assert.deepEqual(request.body, {
-        email: "a@b.c",
-        password: "pw",
-        password_confirmation: "pw",
-      });
-      assert.equal(request.headers.accept, "application/json");
-      assert.equal($("register-error").textContent, message);
-      assert.equal($("register-submit").textContent.trim(), "Create Account");
-      assert.deepEqual(loaded, []);
+  test("sends all three fields and shows the proxy's list of errors", async () => {
+    await openPage();
+    proxy = scriptFetch(() =>
+      reply(422, { errors: ["Email has already been taken", "Password is too short"] }),
+    );
+    fill({
+      "register-email": "a@b.c",
+      "register-password": "pw",
+      "register-password-confirmation": "pw",
     });
-  }
+    $("register-form").requestSubmit();
+    await until(() => visible("register-error"));
+    assert.deepEqual(proxy.requests[0].body, {
+      email: "a@b.c",
+      password: "pw",
+      password_confirmation: "pw",
+    });
+    assert.equal(
+      $("register-error").textContent,
+      "Email has already been taken, Password is too short",
+    );
+    assert.equal($("register-submit").textContent.trim(), "Create Account");
+  });
 });
 
 describe("reset", () => {

@@ -25,7 +25,6 @@ describe("auth", () => {
 
     assert.deepEqual(proxy.requests[0].body, { email: "a@example.com", password: "secret" });
     assert.equal(proxy.requests[0].headers["content-type"], "application/json");
-    assert.equal(proxy.requests[0].headers.accept, "application/json");
     assert.equal(storage.getItem("tvn_token"), "access-2");
     assert.equal(storage.getItem("tvn_refresh_token"), "refresh-1");
 
@@ -62,7 +61,6 @@ describe("auth", () => {
       await assert.rejects(call, (error) => {
         assert.ok(error instanceof ProxyError);
         assert.deepEqual([error.status, error.message, error.code], [status, message, null]);
-        assert.deepEqual(error.body, typeof body === "object" ? body : {});
         return true;
       });
       assert.equal(storage.getItem("tvn_token"), "access-1");

@@ -7,8 +7,6 @@ import { tokenExpiry } from "./jwt.js";
 export const TOKEN_KEY = "tvn_token";
 export const REFRESH_TOKEN_KEY = "tvn_refresh_token";
 const RENEWAL_LOCK = "tvn_token_renewal";
-// Sign-in and registration ask for a JSON answer.
-const JSON_ANSWER = { Accept: "application/json" };
 
 // The renewal in flight for each storage object. Calls that meet a 401 at the
 // same time share it: the proxy rotates the refresh token on every renewal,
@@ -100,27 +98,27 @@ export function createAuth(baseUrl, storage) {
 
   return {
     async register(email, password, passwordConfirmation) {
-      const response = await post(
-        "/api/auth/register",
-        { email, password, password_confirmation: passwordConfirmation },
-        JSON_ANSWER,
-      );
+      const response = await post("/api/auth/register", {
+        email,
+        password,
+        password_confirmation: passwordConfirmation,
+      });
       if (!response.ok) {
         const body = await readErrorBody(response);
         const message =
           Array.isArray(body.errors) && body.errors.length > 0
             ? body.errors.join(", ")
             : messageOf(body, response);
-        throw new ProxyError(message, response.status, null, body);
+        throw new ProxyError(message, response.status, null);
       }
       await storePair(await readJsonBody(response));
     },
 
     async login(email, password) {
-      const response = await post("/api/auth/login", { email, password }, JSON_ANSWER);
+      const response = await post("/api/auth/login", { email, password });
       if (!response.ok) {
         const body = await readErrorBody(response);
-        throw new ProxyError(messageOf(body, response), response.status, null, body);
+        throw new ProxyError(messageOf(body, response), response.status, null);
       }
       await storePair(await readJsonBody(response));
     },

@@ -1,15 +1,12 @@
 // Errors raised for non-2xx answers of the proxy. Callers look at the fields
-// (`status`, `code`), never at the class. `body` is the error body as read
-// ({} when the proxy sent none that reads as a JSON object), for callers that
-// word the failure themselves.
+// (`status`, `code`), never at the class.
 
 export class ProxyError extends Error {
-  constructor(message, status, code = null, body = {}) {
+  constructor(message, status, code = null) {
     super(message);
     this.name = "ProxyError";
     this.status = status;
     this.code = code ?? null;
-    this.body = body;
   }
 
   get isInsufficientBalance() {
@@ -18,8 +15,8 @@ export class ProxyError extends Error {
 }
 
 export class InsufficientBalanceError extends ProxyError {
-  constructor(message, body = {}) {
-    super(message || "Insufficient balance", 402, "insufficient_balance", body);
+  constructor(message) {
+    super(message || "Insufficient balance", 402, "insufficient_balance");
     this.name = "InsufficientBalanceError";
   }
 }

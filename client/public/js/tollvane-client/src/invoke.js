@@ -29,16 +29,13 @@ export function createInvoke(baseUrl, auth, keys) {
     const body = await readErrorBody(response);
     const code = codeOf(body);
     if (response.status === 402 && code === "insufficient_balance") {
-      throw new InsufficientBalanceError(
-        typeof body.error === "string" ? body.error : undefined,
-        body,
-      );
+      throw new InsufficientBalanceError(typeof body.error === "string" ? body.error : undefined);
     }
     if (response.status === 401 && !isRetry) {
       const renewed = await auth.renew(token).catch(() => null);
       if (renewed) return call(capability, payload, options, true);
     }
-    throw new ProxyError(messageOf(body, response), response.status, code, body);
+    throw new ProxyError(messageOf(body, response), response.status, code);
   }
 
   return function invoke(capability, payload = {}, options = {}) {
@@ -60,7 +57,7 @@ export async function getJson(url, auth) {
   const response = await fetch(url, { headers: bearer(auth.getToken()) });
   if (!response.ok) {
     const body = await readErrorBody(response);
-    throw new ProxyError(messageOf(body, response), response.status, null, body);
+    throw new ProxyError(messageOf(body, response), response.status, null);
   }
   return readJsonBody(response);
 }

@@ -31,9 +31,9 @@ function filterForm(filters, accounts) {
   </form>`);
 }
 
-function listCard(rows, categories, pager, emptyText) {
+function listCard(rows, pager, emptyText) {
   const items = rows.length
-    ? rows.map((t) => transactionCard(t, categories)).join("")
+    ? rows.map((t) => transactionCard(t)).join("")
     : `<p class="px-3 py-2 text-sm text-gray-500">${emptyText}</p>`;
   return card(
     `<div id="transactions-list" class="divide-y divide-gray-200">${items}</div>${pager.hasMore ? scrollSentinel() : ""}`,
@@ -45,7 +45,7 @@ function countLine(pager) {
 }
 
 // The transaction list with its filters.
-export function index({ filters, rows, categories, accounts, syncable, unassignedCount, pager }) {
+export function index({ filters, rows, accounts, syncable, unassignedCount, pager }) {
   const actions = [
     syncButtons(syncable, [["Sync", "sync"]]),
     unassignedCount > 0
@@ -58,11 +58,11 @@ export function index({ filters, rows, categories, accounts, syncable, unassigne
     pageHeader("Transactions", actions) +
     filterForm(filters, accounts) +
     countLine(pager) +
-    listCard(rows, categories, pager, "No transactions found.")
+    listCard(rows, pager, "No transactions found.")
   );
 }
 
-export function unassigned({ rows, categories, pager }) {
+export function unassigned({ rows, pager }) {
   const actions = [
     linkButton("/transactions", "← All Transactions"),
     linkButton("/merchant_rules", "Merchant Rules"),
@@ -71,6 +71,6 @@ export function unassigned({ rows, categories, pager }) {
   return (
     pageHeader("Unassigned Transactions", actions) +
     countLine(pager) +
-    listCard(rows, categories, pager, "No unassigned transactions.")
+    listCard(rows, pager, "No unassigned transactions.")
   );
 }

@@ -38,7 +38,11 @@ function firstPage(pager) {
 export class TransactionsController extends ApplicationController {
   async index(params = {}) {
     const filters = Object.fromEntries(FILTERS.map((k) => [k, params[k] ?? ""]));
-    const pager = new Paginator({ ...Transaction.listQuery(filters), perPage: PER_PAGE });
+    const textIndex = filters.q !== "" && (await Transaction.readyTextIndex());
+    const pager = new Paginator({
+      ...Transaction.listQuery(filters, { textIndex }),
+      perPage: PER_PAGE,
+    });
     const [accounts, syncable, unassignedCount, rows] = await Promise.all([
       Account.all(),
       PlaidItem.syncable(),

@@ -21,6 +21,11 @@ export function vacuumIntoStatement(path) {
   return `VACUUM INTO '${path.replaceAll("'", "''")}'`;
 }
 
+// Bytes copied between two breaks for the page: the web view may hand over
+// tens of megabytes at once.
+const COPY_SLICE_BYTES = 1024 * 1024;
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 // The file's bytes, streamed from the host as they are, so that the page
 // stays responsive and can show how far it is.
 async function readStreamed(h, path, onProgress) {
@@ -37,9 +42,13 @@ async function readStreamed(h, path, onProgress) {
       await reader.cancel();
       throw new Error("the snapshot grew while read");
     }
-    bytes.set(value, done);
-    done += value.length;
-    onProgress(done, size);
+    for (let at = 0; at < value.length; at += COPY_SLICE_BYTES) {
+      if (at > 0) await nextTask();
+      const slice = value.subarray(at, at + COPY_SLICE_BYTES);
+      bytes.set(slice, done);
+      done += slice.length;
+      onProgress(done, size);
+    }
   }
   if (done !== size) throw new Error("the snapshot shrank while read");
   if (size === 0) onProgress(0, 0);

@@ -274,7 +274,7 @@ WHERE deleted_at IS NULL
     needs: "fts5",
     sql:
       "CREATE VIRTUAL TABLE IF NOT EXISTS transactions_search USING fts5(" +
-      "name, merchant_name, tokenize='trigram', detail='none')",
+      "name, merchant_name, tokenize='trigram', detail='none', columnsize=0)",
   },
   {
     version: 37,

@@ -76,7 +76,8 @@ export class Transaction extends ApplicationModel {
   // ---- Queries for paged lists ({ sql, countSql, bind }) ----
 
   // Whether the text filter's trigram index is built; when it is, folds the
-  // rows changed since the last search into it, in one transaction.
+  // rows changed since the last search into it, in one transaction. A search
+  // with nothing to fold writes nothing.
   static async readyTextIndex() {
     if (!textIndexed) {
       const rows = await this.exec("SELECT 1 AS yes FROM schema_migrations WHERE version = ?", [
@@ -85,6 +86,10 @@ export class Transaction extends ApplicationModel {
       textIndexed = rows.length > 0;
       if (!textIndexed) return false;
     }
+    const [changed] = await this.exec(
+      "SELECT EXISTS (SELECT 1 FROM transactions_search_pending) AS any",
+    );
+    if (!changed?.any) return true;
     await this.batch([
       {
         sql: `DELETE FROM transactions_search

@@ -44,7 +44,7 @@ const out = join(dir, `transactions-${count}-${hash.digest("hex").slice(0, 12)}.
 if (!existsSync(out)) {
   console.info = () => {};
   const { initDb, dbRun } = await import("../../client/public/js/db.js");
-  const { runMigrations } = await import("../../client/public/js/migrations.js");
+  const { MIGRATIONS, runMigrations } = await import("../../client/public/js/migrations.js");
   await initDb();
   await runMigrations();
   await dbRun("SELECT 1");
@@ -56,6 +56,20 @@ if (!existsSync(out)) {
   const partial = `${out}.partial`;
   copyFileSync(join(hostDouble.dir, "quenfold.db"), partial);
   execFileSync("sqlite3", [partial], { input: dataSetSql({ ...set, count }) });
+  // The migrations the test double's SQLite cannot run (the full-text index)
+  // go in after the data, through the system's SQLite as the program would.
+  const applied = execFileSync("sqlite3", [partial, "SELECT version FROM schema_migrations"], {
+    encoding: "utf8",
+  }).split("\n");
+  const pending = MIGRATIONS.filter((m) => !applied.includes(String(m.version)));
+  execFileSync("sqlite3", [partial], {
+    input: pending
+      .map(
+        ({ version, sql }) =>
+          `BEGIN;\n${sql};\nINSERT INTO schema_migrations (version) VALUES (${version});\nCOMMIT;\n`,
+      )
+      .join(""),
+  });
   execFileSync("sqlite3", [partial], {
     input: readFileSync(join(root, "bench/funds/current_month.sql")),
   });

@@ -6,8 +6,7 @@ import { hostDouble, SqlDatabase } from "./support/host-bindings-double.mjs";
 import { newPage } from "./support/page.mjs";
 import { freshDatabase, queryFile, sqliteFile } from "./support/fresh.mjs";
 
-const { EXPORT_PIECE_BYTES, exportFileName, vacuumIntoStatement } =
-  await newPage().import("js/db-desktop.js");
+const { exportFileName, vacuumIntoStatement } = await newPage().import("js/db-desktop.js");
 const { MIGRATIONS } = await newPage().import("js/migrations.js");
 
 const backup = (label) =>
@@ -87,17 +86,18 @@ describe("export", () => {
     const before = files();
     const bytes = await db.dbExport();
     assert.deepEqual(queryFile(bytes, "SELECT name FROM category_groups"), [["Bills"]]);
+    // Every migration this SQLite can run (it has no full-text module).
     assert.equal(
       queryFile(bytes, "SELECT COUNT(*) FROM schema_migrations")[0][0],
-      MIGRATIONS.length,
+      MIGRATIONS.filter((m) => m.needs !== "fts5").length,
     );
     assert.deepEqual(files(), before);
   });
 
-  test("reads a large snapshot in pieces, telling how far it is, up to its end", async () => {
+  test("streams a large snapshot, telling how far it is, up to its end", async () => {
     const { db } = await freshDatabase();
     await db.dbRun("CREATE TABLE padding (b BLOB)");
-    const blobs = Math.ceil((2.5 * EXPORT_PIECE_BYTES) / 1e6);
+    const blobs = 4;
     for (let i = 0; i < blobs; i++)
       await db.dbRun("INSERT INTO padding VALUES (randomblob(1000000))");
     const heard = [];
@@ -112,7 +112,7 @@ describe("export", () => {
 
   test("removes the snapshot when reading it fails", async () => {
     const { db } = await freshDatabase();
-    hostDouble.failNext("readFilePiece", "I/O error");
+    hostDouble.failNext("readFileUrl", "I/O error");
     await assert.rejects(db.dbExport(), /I\/O error/);
     assert.deepEqual(
       files().filter((f) => f.startsWith("export-")),

@@ -219,5 +219,24 @@ TEST(BridgeDispatch, WorkerResultsSettleOnlyOnTheMainThread) {
             "error: sql.select: no such table: missing");
 }
 
+TEST(BridgeDispatch, ReadUrlHandsOverTheOpenFileInsideTheAppDirectoriesOnly) {
+  BridgeTestHost host;
+  const std::string dir = host.dirs().data().string();
+  ASSERT_EQ(host.wait(host.send(
+                "main", R"({"op":"fs.mkdir","args":{"path":")" + dir + R"(","recursive":true}})")),
+            "ok: null");
+  const std::string bytes("snap\0shot\xFF", 10);
+  ASSERT_TRUE(host.files().write_file(dir + "/export.db", bytes));
+  const auto read_url = [&](const std::string& path) {
+    return host.wait(
+        host.send("main", R"({"op":"fs.read_url","args":{"path":")" + path + R"("}})"));
+  };
+  EXPECT_EQ(read_url(dir + "/export.db"), "file: 10 " + bytes);
+  EXPECT_EQ(read_url(dir + "/missing.db").rfind("error: fs.read_url: cannot read ", 0), 0u);
+  EXPECT_EQ(read_url(dir), "error: fs.read_url: cannot read " + dir + ": it is not a regular file");
+  EXPECT_EQ(read_url("/etc/passwd").rfind("error: fs.read_url: ", 0), 0u);
+  EXPECT_EQ(read_url("/etc/passwd").find("root"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quenfold

@@ -10,6 +10,18 @@ class RecordingSink : public ReplySink {
   explicit RecordingSink(std::shared_ptr<Answer> answer) : m_answer(std::move(answer)) {}
   void resolve(std::string json) override { m_answer->text = "ok: " + json; }
   void reject(const std::string& message) override { m_answer->text = "error: " + message; }
+  // Reads the file at once, so that a test sees its bytes.
+  void resolve_with_file(ScopedFd file, uint64_t size) override {
+    std::string bytes(size, '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    m_answer->text = "file: " + std::to_string(size) + " " + bytes;
+  }
 
  private:
   std::shared_ptr<Answer> m_answer;

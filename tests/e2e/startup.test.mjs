@@ -1,11 +1,13 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { test } from "node:test";
 
 import { binary, environmentFor, makeDirs, startApp } from "./support/app.mjs";
+
+const ENTRY = "com.quenfold.app.desktop";
 
 test("a failed scheme registration ends the start with the fatal message", async () => {
   const dirs = makeDirs();
@@ -55,5 +57,52 @@ test("with the local server's port taken the program still starts and serves its
     }
   } finally {
     blocker.close();
+  }
+});
+
+test("the desktop entry is written once, and not at all where a package's entry runs the program", async () => {
+  const dirs = makeDirs();
+  const entry = join(dirs.dataHome, "applications", ENTRY);
+  const defaults = join(dirs.configHome, "mimeapps.list");
+  try {
+    let app = await startApp({ dirs });
+    const written = statSync(entry);
+    assert.match(readFileSync(entry, "utf8"), /^Exec=".*quenfold" %u$/m);
+    assert.match(
+      readFileSync(defaults, "utf8"),
+      /x-scheme-handler\/quenfold=com\.quenfold\.app\.desktop/,
+    );
+    await app.restart();
+    assert.deepEqual(
+      [statSync(entry).mtimeMs, statSync(entry).ino],
+      [written.mtimeMs, written.ino],
+      "left alone at the next start",
+    );
+    await app.quit();
+
+    // An installed entry that runs this very program: the program's own copy
+    // goes, and the scheme stays with the entry's id.
+    const system = join(dirs.home, "system-data");
+    mkdirSync(join(system, "applications"), { recursive: true });
+    writeFileSync(
+      join(system, "applications", ENTRY),
+      `[Desktop Entry]\nType=Application\nName=Quenfold\nExec="${binary}" %u\nMimeType=x-scheme-handler/quenfold;\n`,
+    );
+    app = await startApp({
+      dirs,
+      env: {
+        XDG_DATA_DIRS: [system, process.env.XDG_DATA_DIRS || "/usr/local/share:/usr/share"].join(
+          ":",
+        ),
+      },
+    });
+    assert.equal(existsSync(entry), false);
+    assert.match(
+      readFileSync(defaults, "utf8"),
+      /x-scheme-handler\/quenfold=com\.quenfold\.app\.desktop/,
+    );
+    await app.stop();
+  } finally {
+    rmSync(dirs.home, { recursive: true, force: true });
   }
 });

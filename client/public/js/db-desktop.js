@@ -21,26 +21,37 @@ export function vacuumIntoStatement(path) {
   return `VACUUM INTO '${path.replaceAll("'", "''")}'`;
 }
 
-// Large enough that the calls cost little, small enough that decoding one
-// never holds up the page.
-export const EXPORT_PIECE_BYTES = 4 * 1024 * 1024;
+// Bytes copied between two breaks for the page: the web view may hand over
+// tens of megabytes at once.
+const COPY_SLICE_BYTES = 1024 * 1024;
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-// The file's bytes, read a piece at a time so that the page stays responsive
-// and can show how far it is.
-async function readInPieces(h, path, onProgress) {
-  let bytes = null;
+// The file's bytes, streamed from the host as they are, so that the page
+// stays responsive and can show how far it is.
+async function readStreamed(h, path, onProgress) {
+  const { size, url } = await h.readFileUrl(path);
+  const response = await fetch(url);
+  if (!response.ok) throw new Error("the snapshot could not be read");
+  const bytes = new Uint8Array(size);
+  const reader = response.body.getReader();
   let done = 0;
   for (;;) {
-    const piece = await h.readFilePiece(path, done, EXPORT_PIECE_BYTES);
-    bytes ??= new Uint8Array(piece.size);
-    if (!piece.bytes.length) break;
-    if (done + piece.bytes.length > bytes.length) throw new Error("the snapshot grew while read");
-    bytes.set(piece.bytes, done);
-    done += piece.bytes.length;
-    onProgress(done, bytes.length);
-    if (done >= bytes.length) break;
+    const { value, done: ended } = await reader.read();
+    if (ended) break;
+    if (done + value.length > size) {
+      await reader.cancel();
+      throw new Error("the snapshot grew while read");
+    }
+    for (let at = 0; at < value.length; at += COPY_SLICE_BYTES) {
+      if (at > 0) await nextTask();
+      const slice = value.subarray(at, at + COPY_SLICE_BYTES);
+      bytes.set(slice, done);
+      done += slice.length;
+      onProgress(done, size);
+    }
   }
-  if (done !== bytes.length) throw new Error("the snapshot shrank while read");
+  if (done !== size) throw new Error("the snapshot shrank while read");
+  if (size === 0) onProgress(0, 0);
   return bytes;
 }
 
@@ -217,7 +228,7 @@ export function createDesktopDb() {
       const path = await appPath(exportFileName());
       try {
         await handle().execute(vacuumIntoStatement(path), []);
-        return await readInPieces(h, path, onProgress);
+        return await readStreamed(h, path, onProgress);
       } finally {
         try {
           if (await h.exists(path)) await h.remove(path);

@@ -114,6 +114,13 @@ export async function readFilePiece(path, offset, length) {
   return { size, bytes: fromBase64(data) };
 }
 
+// A file's bytes as they are, for a large file: resolves to { size, url },
+// where `url` is a one-time address on the built-in scheme that the page
+// fetches (the response streams the file; nothing is encoded on the way).
+export function readFileUrl(path) {
+  return invoke("fs.read_url", { path });
+}
+
 export async function writeFile(path, bytes, options = {}) {
   const args = { path, data: toBase64(bytes) };
   if (options.mode !== undefined) args.mode = options.mode;

@@ -10,8 +10,12 @@ const table = (name, columns) =>
 const ID = "id INTEGER PRIMARY KEY AUTOINCREMENT";
 const TIMESTAMPS = ["created_at TEXT", "updated_at TEXT"];
 
+// The migration after which the text filter's trigram index is complete.
+export const TEXT_INDEX_VERSION = 41;
+
 // The list's order, not the version number, decides when a migration runs:
-// 20 runs before 19.
+// 20 runs before 19. A migration with `needs` runs only once the SQLite
+// library has that module (see libraryHas).
 export const MIGRATIONS = [
   {
     version: 1,
@@ -256,11 +260,74 @@ WHERE deleted_at IS NULL
       "CREATE INDEX IF NOT EXISTS index_transactions_on_name_and_merchant_name " +
       "ON transactions (name, merchant_name, deleted_at)",
   },
+  // The text filter's trigram index over the two names. It only narrows the
+  // rows a search reads: every candidate is checked again with the filter's
+  // own LIKE (see Transaction.listQuery). The database's own triggers may not
+  // write to it (the program opens files with an untrusted schema), so they
+  // note the ids of changed rows instead, which a search reads besides the
+  // index's and folds into the index before it runs
+  // (Transaction.readyTextIndex). These migrations need SQLite's full-text
+  // module; a library without it leaves them for a later start, and the
+  // filter reads every row meanwhile.
+  {
+    version: 36,
+    needs: "fts5",
+    sql:
+      "CREATE VIRTUAL TABLE IF NOT EXISTS transactions_search USING fts5(" +
+      "name, merchant_name, tokenize='trigram', detail='none', columnsize=0)",
+  },
+  {
+    version: 37,
+    needs: "fts5",
+    sql: "CREATE TABLE IF NOT EXISTS transactions_search_pending (id INTEGER PRIMARY KEY)",
+  },
+  {
+    version: 38,
+    needs: "fts5",
+    sql: `CREATE TRIGGER IF NOT EXISTS transactions_search_after_insert
+      AFTER INSERT ON transactions BEGIN
+        INSERT OR IGNORE INTO transactions_search_pending (id) VALUES (new.id);
+      END`,
+  },
+  {
+    version: 39,
+    needs: "fts5",
+    sql: `CREATE TRIGGER IF NOT EXISTS transactions_search_after_update
+      AFTER UPDATE OF id, name, merchant_name ON transactions BEGIN
+        INSERT OR IGNORE INTO transactions_search_pending (id) VALUES (old.id);
+        INSERT OR IGNORE INTO transactions_search_pending (id) VALUES (new.id);
+      END`,
+  },
+  {
+    version: 40,
+    needs: "fts5",
+    sql: `CREATE TRIGGER IF NOT EXISTS transactions_search_after_delete
+      AFTER DELETE ON transactions BEGIN
+        INSERT OR IGNORE INTO transactions_search_pending (id) VALUES (old.id);
+      END`,
+  },
+  {
+    // The rows already there. Rows noted meanwhile are indexed again later,
+    // which is harmless.
+    version: TEXT_INDEX_VERSION,
+    needs: "fts5",
+    sql: `INSERT INTO transactions_search (rowid, name, merchant_name)
+      SELECT id, name, merchant_name FROM transactions`,
+  },
 ];
 
 async function countTransactions() {
   const [row] = await dbExec("SELECT COUNT(*) AS n FROM transactions", []);
   return row?.n ?? 0;
+}
+
+// Whether the SQLite library was built with a module ("fts5").
+async function libraryHas(module) {
+  const rows = await dbExec(
+    "SELECT 1 AS yes FROM pragma_compile_options WHERE compile_options = ?",
+    [`ENABLE_${module.toUpperCase()}`],
+  );
+  return rows.length > 0;
 }
 
 export async function runMigrations() {
@@ -274,8 +341,13 @@ export async function runMigrations() {
   const rows = await dbExec("SELECT version FROM schema_migrations", []);
   const applied = new Set(rows.map((row) => String(row.version)));
 
-  for (const { version, sql } of MIGRATIONS) {
+  const modules = new Map();
+  for (const { version, sql, needs } of MIGRATIONS) {
     if (applied.has(String(version))) continue;
+    if (needs) {
+      if (!modules.has(needs)) modules.set(needs, await libraryHas(needs));
+      if (!modules.get(needs)) continue;
+    }
     await dbBatch([
       { sql, bind: [] },
       { sql: "INSERT INTO schema_migrations (version) VALUES (?)", bind: [version] },

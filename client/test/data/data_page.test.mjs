@@ -47,14 +47,14 @@ test("an export failure is reported in an alert and the button comes back", asyn
   const button = await app.until(() => document.getElementById("data-download-btn"));
   const alerts = [];
   window.alert = (message) => alerts.push(message);
-  hostDouble.failNext("readFilePiece", "permission denied");
+  hostDouble.failNext("readFileUrl", "permission denied");
   const progress = document.getElementById("data-export-progress");
   button.click();
   assert.equal(button.textContent, "Preparing…");
   assert.equal(button.disabled, true);
   assert.equal(progress.classList.contains("hidden"), false);
   await app.until(() => alerts.length === 1, "the alert");
-  assert.equal(alerts[0], "Download failed: readFilePiece: permission denied");
+  assert.equal(alerts[0], "Download failed: readFileUrl: permission denied");
   assert.equal(button.textContent, "Download quenfold.sqlite3");
   assert.equal(button.disabled, false);
   assert.equal(progress.classList.contains("hidden"), true);

@@ -131,6 +131,37 @@ test("category lists join their budget or group and drop orphans", async () => {
   );
 });
 
+test("choicesForMonths gives the rows of choices whose budget month begins with a month", async () => {
+  const group = await insert("category_groups", { name: "Bills" });
+  const budgets = {};
+  for (const month of ["2024-03-01", "2024-03", "2024-04-01", "2023-12-01"]) {
+    budgets[month] = await insert("budgets", { user_id: 1, month });
+  }
+  for (const [month, names] of Object.entries({
+    "2024-03-01": ["rent", "Zoo", "apple", "apple"],
+    "2024-03": ["Power"],
+    "2024-04-01": ["Later"],
+    "2023-12-01": ["Gifts", "Écoles"],
+  })) {
+    for (const name of names) {
+      await category({ budget_id: budgets[month], category_group_id: group, name });
+    }
+  }
+  const choices = await BudgetCategory.choices();
+  const cases = [
+    [["2024-03"]],
+    [["2024-04", "2023-12", "2024-03"]],
+    [["2024-03", "2024-03", ""]],
+    [["2024"]],
+    [["2024-05"]],
+    [[]],
+  ];
+  for (const [months] of cases) {
+    const expected = choices.filter((c) => months.some((m) => m && c.budget_month.startsWith(m)));
+    assert.deepEqual(await BudgetCategory.choicesForMonths(months), expected, months.join());
+  }
+});
+
 test("copyFromBudget copies name, emoji, plan and group, adding to what is there", async () => {
   const from = await insert("budgets", { user_id: 1, month: "2024-02-01" });
   const to = await insert("budgets", { user_id: 1, month: "2024-03-01" });

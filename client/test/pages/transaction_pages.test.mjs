@@ -133,6 +133,60 @@ test("endless scroll appends 30 rows at a time and drops the sentinel at the end
   assert.equal(document.getElementById("scroll-sentinel"), null);
 });
 
+test("the list reads the categories of each page's months as the page comes", async () => {
+  const group = await insert("category_groups", { name: "Home" });
+  const names = {};
+  for (const [month, categories] of [
+    ["2024-03-01", ["Rent", "Food"]],
+    ["2024-02-01", ["Heat"]],
+    ["2024-01-01", ["Gifts", "Books"]],
+  ]) {
+    const budget = await insert("budgets", { user_id: 1, month });
+    for (const name of categories) {
+      names[name] = await insert("budget_categories", {
+        budget_id: budget,
+        category_group_id: group,
+        name,
+      });
+    }
+  }
+  // 30 rows of March fill the first page; February and January come with the
+  // next one.
+  for (let i = 0; i < 30; i++) await insertTransaction({ date: "2024-03-10" });
+  const february = await insertTransaction({ date: "2024-02-10", budget_category_id: names.Heat });
+  const january = await insertTransaction({ date: "2024-01-10" });
+  await insertTransaction({ date: "", name: "No date" });
+
+  app = await openApp("/transactions/unassigned");
+  const list = await app.until(() => document.getElementById("transactions-list"));
+  await settle(10);
+  const options = (id) => {
+    const select = document.querySelector(`[data-transaction-assign-id-value="${id}"] select`);
+    select.dispatchEvent(new FocusEvent("focus"));
+    return [...select.options].map((o) => o.textContent);
+  };
+  assert.deepEqual(options(list.firstElementChild.dataset.transactionAssignIdValue), [
+    "— Unassigned —",
+    "Food",
+    "Rent",
+  ]);
+
+  app.dom.intersect(document.getElementById("scroll-sentinel"));
+  await app.until(() => list.children.length === 32);
+  assert.deepEqual(options(january), ["— Unassigned —", "Books", "Gifts"]);
+
+  app.close();
+  app = await openApp("/transactions");
+  const all = await app.until(() => document.getElementById("transactions-list"));
+  app.dom.intersect(document.getElementById("scroll-sentinel"));
+  await app.until(() => all.children.length === 33);
+  const heat = document.querySelector(`[data-transaction-assign-id-value="${february}"] select`);
+  assert.deepEqual(
+    [heat.value, options(february)],
+    [String(names.Heat), ["— Unassigned —", "Heat"]],
+  );
+});
+
 test("card actions write the transaction and redraw the page", async () => {
   const budget = await insert("budgets", { user_id: 1, month: "2024-03-01" });
   const april = await insert("budgets", { user_id: 1, month: "2024-04-01" });

@@ -35,6 +35,30 @@ const state = {
   listeners: new Map(), // event name -> Set of handlers
   openUrlHandlers: [],
   failures: new Map(), // op -> [messages]
+  fileUrls: new Map(), // one-time address -> path (readFileUrl)
+};
+
+// readFileUrl's addresses answer as the host's scheme does: once, streaming
+// the file in pieces of FILE_PIECE_BYTES.
+const FILE_URL_PREFIX = "/.bridge/reply/";
+const FILE_PIECE_BYTES = 1024 * 1024;
+const nativeFetch = globalThis.fetch;
+globalThis.fetch = async (input, init) => {
+  const url = typeof input === "string" ? input : input?.url;
+  if (!url?.startsWith(FILE_URL_PREFIX)) return nativeFetch(input, init);
+  const file = state.fileUrls.get(url);
+  state.fileUrls.delete(url);
+  if (!file) return new Response("", { status: 404 });
+  const bytes = await fs.readFile(file);
+  let at = 0;
+  const body = new ReadableStream({
+    pull(controller) {
+      if (at >= bytes.length) return controller.close();
+      controller.enqueue(new Uint8Array(bytes.subarray(at, at + FILE_PIECE_BYTES)));
+      at += FILE_PIECE_BYTES;
+    },
+  });
+  return new Response(body, { status: 200 });
 };
 
 export const hostDouble = {
@@ -60,6 +84,7 @@ export const hostDouble = {
     state.listeners.clear();
     state.openUrlHandlers = [];
     state.failures.clear();
+    state.fileUrls.clear();
     if (state.dir) rmSync(state.dir, { recursive: true, force: true });
     state.dir = mkdtempSync(path.join(tmpdir(), dirPrefix));
     this.confirmAnswers = [];
@@ -253,6 +278,14 @@ export async function readFilePiece(p, offset, length) {
   enter("readFilePiece", [p, offset, length]);
   const whole = await fs.readFile(p);
   return { size: whole.length, bytes: new Uint8Array(whole.subarray(offset, offset + length)) };
+}
+
+export async function readFileUrl(p) {
+  enter("readFileUrl", [p]);
+  const { size } = await fs.stat(p);
+  const url = `${FILE_URL_PREFIX}${Math.random().toString(36).slice(2)}`;
+  state.fileUrls.set(url, p);
+  return { size, url };
 }
 
 export async function writeFile(p, bytes) {

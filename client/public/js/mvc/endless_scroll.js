@@ -2,13 +2,20 @@ import { watchScrollSentinel } from "./paginator.js";
 
 // Appends the pager's next page to the list each time the scroll sentinel
 // comes near the viewport, until the pager is exhausted. A page that was
-// replaced meanwhile (another dispatch) is left alone.
-export function startEndlessScroll({ pager, renderRow, listId = "transactions-list" }) {
+// replaced meanwhile (another dispatch) is left alone. `prepare(rows)`,
+// optional, reads what the rows need before they are drawn.
+export function startEndlessScroll({
+  pager,
+  renderRow,
+  prepare = async () => {},
+  listId = "transactions-list",
+}) {
   const list = document.getElementById(listId);
   if (!list) return;
   const arm = () =>
     watchScrollSentinel("scroll-sentinel", async () => {
       const rows = await pager.next();
+      await prepare(rows);
       if (!list.isConnected) return;
       const sentinel = document.getElementById("scroll-sentinel");
       if (rows.length === 0) {

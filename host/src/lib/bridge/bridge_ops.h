@@ -19,6 +19,7 @@ Status path_join(Call&);
 Status fs_exists(Call&);
 Status fs_read_file(Call&);
 Status fs_read_piece(Call&);
+Status fs_read_url(Call&);
 Status fs_write_file(Call&);
 Status fs_mkdir(Call&);
 Status fs_remove(Call&);

@@ -23,6 +23,7 @@ constexpr std::array kOperations = {
     Operation{"fs.exists", ops::fs_exists},
     Operation{"fs.read_file", ops::fs_read_file},
     Operation{"fs.read_piece", ops::fs_read_piece},
+    Operation{"fs.read_url", ops::fs_read_url},
     Operation{"fs.write_file", ops::fs_write_file},
     Operation{"fs.mkdir", ops::fs_mkdir},
     Operation{"fs.remove", ops::fs_remove},

@@ -92,6 +92,22 @@ Status fs_read_piece(Call& call) {
                         });
 }
 
+// Opens the file on the file worker and answers with the address the page
+// fetches its bytes from, raw: no base64 and no JSON for a large file.
+Status fs_read_url(Call& call) {
+  auto path = string_arg(call, "path");
+  if (!path) return path.error();
+  call.app.file_worker().post([&host = call.app, &files = call.app.files(), reply = call.reply,
+                               path = std::move(*path)]() mutable {
+    auto file = std::make_shared<Result<FileService::OpenFile>>(files.open_for_reading(path));
+    host.run_on_main_thread([reply = std::move(reply), file = std::move(file)]() mutable {
+      if (!*file) return reply->reject((*file).error().message);
+      reply->resolve_with_file(std::move((*file)->fd), (*file)->size);
+    });
+  });
+  return ok();
+}
+
 Status fs_write_file(Call& call) {
   auto path = string_arg(call, "path");
   if (!path) return path.error();

@@ -15,6 +15,12 @@ void Reply::resolve(std::string json) {
   sink->resolve(std::move(json));
 }
 
+void Reply::resolve_with_file(ScopedFd file, uint64_t size) {
+  if (!m_sink) return;
+  auto sink = std::move(m_sink);
+  sink->resolve_with_file(std::move(file), size);
+}
+
 void Reply::reject(const std::string& message) {
   if (!m_sink) return;
   auto sink = std::move(m_sink);

@@ -8,10 +8,12 @@
 //   reply->reject("no such table: t");   // "sql.select: no such table: t"
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "result.h"
+#include "scoped_fd.h"
 
 namespace quenfold {
 
@@ -22,6 +24,9 @@ class ReplySink {
   virtual ~ReplySink() = default;
   virtual void resolve(std::string json) = 0;
   virtual void reject(const std::string& message) = 0;
+  // Resolves with {"size": size, "url": address}: the address on the built-in
+  // scheme where the page fetches the open file's bytes, once.
+  virtual void resolve_with_file(ScopedFd file, uint64_t size) = 0;
 };
 
 class Reply {
@@ -33,6 +38,7 @@ class Reply {
 
   void resolve(std::string json);
   void reject(const std::string& message);
+  void resolve_with_file(ScopedFd file, uint64_t size);
   // Resolves with the value or rejects with the error.
   void settle(Result<std::string> result);
 

@@ -78,6 +78,20 @@ Result<FileService::Piece> FileService::read_piece(std::string_view path, uint64
   return piece;
 }
 
+Result<FileService::OpenFile> FileService::open_for_reading(std::string_view path) const {
+  auto resolved = m_dirs.confine(path);
+  if (!resolved) return resolved.error();
+  OpenFile file{ScopedFd(::open(resolved->c_str(), O_RDONLY | O_CLOEXEC)), 0};
+  if (!file.fd) return errno_error("cannot read", *resolved);
+  struct stat info {};
+  if (::fstat(file.fd.get(), &info) != 0) return errno_error("cannot read", *resolved);
+  if (!S_ISREG(info.st_mode)) {
+    return error("cannot read " + resolved->string() + ": it is not a regular file");
+  }
+  file.size = static_cast<uint64_t>(info.st_size);
+  return file;
+}
+
 Status FileService::write_file(std::string_view path, std::string_view bytes,
                                std::optional<unsigned> mode) const {
   auto resolved = m_dirs.confine(path);

@@ -13,6 +13,7 @@
 
 #include "app_dirs.h"
 #include "result.h"
+#include "scoped_fd.h"
 
 namespace quenfold {
 
@@ -31,6 +32,13 @@ class FileService {
     uint64_t size = 0;
   };
   Result<Piece> read_piece(std::string_view path, uint64_t offset, uint64_t length) const;
+  // The file opened for reading, with its size, for bytes that go to the page
+  // as they are instead of as base64 text.
+  struct OpenFile {
+    ScopedFd fd;
+    uint64_t size = 0;
+  };
+  Result<OpenFile> open_for_reading(std::string_view path) const;
   // Creates or replaces the file. With `mode`, the file ends up with exactly
   // those permission bits, also when it existed before.
   Status write_file(std::string_view path, std::string_view bytes,

@@ -24,6 +24,15 @@ void PendingReply::resolve(std::string json) {
   m_reply.reset();
 }
 
+void PendingReply::resolve_with_file(ScopedFd file, uint64_t size) {
+  if (!m_reply) return;
+  if (!m_view) return reject("the window is gone");
+  const std::string token =
+      reply_stash().put(m_view.get(), ReplyStash::File{std::move(file), size});
+  resolve("{\"size\":" + std::to_string(size) + ",\"url\":\"" + ReplyStash::kPathPrefix + token +
+          "\"}");
+}
+
 void PendingReply::reject(const std::string& message) {
   if (!m_reply) return;
   webkit_script_message_reply_return_error_message(m_reply.get(), message.c_str());

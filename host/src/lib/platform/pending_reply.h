@@ -23,6 +23,7 @@ class PendingReply : public ReplySink {
 
   void resolve(std::string json) override;
   void reject(const std::string& message) override;
+  void resolve_with_file(ScopedFd file, uint64_t size) override;
 
  private:
   struct Unref {

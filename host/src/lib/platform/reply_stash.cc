@@ -25,19 +25,19 @@ ReplyStash& reply_stash() {
   return stash;
 }
 
-std::string ReplyStash::put(WebKitWebView* view, std::string text) {
+std::string ReplyStash::put(WebKitWebView* view, Content content) {
   drop_expired();
   std::string token = random_token();
-  m_entries[token] = Entry{view, std::move(text), g_get_monotonic_time()};
+  m_entries[token] = Entry{view, std::move(content), g_get_monotonic_time()};
   return token;
 }
 
-std::optional<std::string> ReplyStash::take(const std::string& token, WebKitWebView* view) {
+std::optional<ReplyStash::Content> ReplyStash::take(const std::string& token, WebKitWebView* view) {
   const auto it = m_entries.find(token);
   if (it == m_entries.end() || it->second.view != view) return std::nullopt;
-  std::string text = std::move(it->second.text);
+  Content content = std::move(it->second.content);
   m_entries.erase(it);
-  return text;
+  return content;
 }
 
 void ReplyStash::drop_expired() {

@@ -4,14 +4,19 @@
 // a second; streaming the same bytes through the scheme does not.
 //
 // Tokens are random, single-use, bound to the web view that made the request
-// and dropped after a minute if never fetched.
+// and dropped after a minute if never fetched. Besides reply texts the stash
+// holds open files whose bytes the page fetches as they are (fs.read_url).
 #pragma once
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
+
+#include "scoped_fd.h"
 
 namespace quenfold {
 
@@ -21,15 +26,21 @@ class ReplyStash {
   static constexpr const char* kPathPrefix = "/.bridge/reply/";
   static constexpr const char* kMarker = "#stash:";
 
-  // Keeps `text` for `view`; returns the token.
-  std::string put(WebKitWebView* view, std::string text);
-  // The text once, to the web view it was kept for.
-  std::optional<std::string> take(const std::string& token, WebKitWebView* view);
+  struct File {
+    ScopedFd fd;
+    uint64_t size = 0;
+  };
+  using Content = std::variant<std::string, File>;
+
+  // Keeps `text` or an open file for `view`; returns the token.
+  std::string put(WebKitWebView* view, Content content);
+  // The content once, to the web view it was kept for.
+  std::optional<Content> take(const std::string& token, WebKitWebView* view);
 
  private:
   struct Entry {
     WebKitWebView* view;
-    std::string text;
+    Content content;
     gint64 stored_at;
   };
   void drop_expired();

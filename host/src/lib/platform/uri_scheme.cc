@@ -1,5 +1,6 @@
 #include "uri_scheme.h"
 
+#include <gio/gunixinputstream.h>
 #include <webkit2/webkit2.h>
 
 #include "asset_response.h"
@@ -26,15 +27,29 @@ void finish(WebKitURISchemeRequest* request, std::string content, const std::str
   webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
+// Streams an open file: WebKit reads it off the main thread as the page
+// consumes the response.
+void finish_with_file(WebKitURISchemeRequest* request, ReplyStash::File file) {
+  g_autoptr(GInputStream) stream = g_unix_input_stream_new(file.fd.release(), TRUE);
+  g_autoptr(WebKitURISchemeResponse) response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(file.size));
+  webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+}
+
 void answer(WebKitURISchemeRequest* request, gpointer data) {
   const auto* app = static_cast<const HostApp*>(data);
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   const std::string path = raw_path ? raw_path : "";
   if (path.starts_with(ReplyStash::kPathPrefix)) {
     const std::string token = path.substr(std::string_view(ReplyStash::kPathPrefix).size());
-    auto text = reply_stash().take(token, webkit_uri_scheme_request_get_web_view(request));
-    if (!text) return finish_not_found(request, path.c_str());
-    return finish(request, std::move(*text), "application/json");
+    auto content = reply_stash().take(token, webkit_uri_scheme_request_get_web_view(request));
+    if (!content) return finish_not_found(request, path.c_str());
+    if (auto* file = std::get_if<ReplyStash::File>(&*content)) {
+      return finish_with_file(request, std::move(*file));
+    }
+    return finish(request, std::get<std::string>(std::move(*content)), "application/json");
   }
   AssetResponse response = asset_response(app->assets(), path);
   if (response.status != 200) return finish_not_found(request, path.c_str());

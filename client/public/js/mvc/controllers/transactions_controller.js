@@ -9,7 +9,11 @@ import { formValues, readAmount, optionalText, optionalId } from "../form_values
 import { index, unassigned } from "../views/transactions/list.js";
 import { newTransaction } from "../views/transactions/new.js";
 import { transactionCard } from "../views/transactions/transaction_card.js";
-import { offerCategories } from "../views/transactions/category_options.js";
+import {
+  monthsToOffer,
+  offerCategories,
+  startOffering,
+} from "../views/transactions/category_options.js";
 import { onSave } from "../form_save.js";
 import { applyRulesModal } from "../views/transactions/apply_rules_modal.js";
 import { MerchantRule } from "../models/merchant_rule.js";
@@ -17,21 +21,36 @@ import { MerchantRule } from "../models/merchant_rule.js";
 const PER_PAGE = 30;
 const FILTERS = ["month", "account_id", "q", "unassigned"];
 
+// Reads the categories of the rows' months that the page does not hold yet.
+async function offerMonthsOf(rows) {
+  const months = monthsToOffer(rows);
+  if (months.length > 0) offerCategories(await BudgetCategory.choicesForMonths(months), months);
+  return rows;
+}
+
+// The first page of a list, with its months' categories.
+function firstPage(pager) {
+  startOffering();
+  return pager.next().then(offerMonthsOf);
+}
+
 // The transaction list, the unassigned list and hand entry.
 export class TransactionsController extends ApplicationController {
   async index(params = {}) {
     const filters = Object.fromEntries(FILTERS.map((k) => [k, params[k] ?? ""]));
-    const pager = new Paginator({ ...Transaction.listQuery(filters), perPage: PER_PAGE });
-    const [categories, accounts, syncable, unassignedCount, rows] = await Promise.all([
-      BudgetCategory.choices(),
+    const textIndex = filters.q !== "" && (await Transaction.readyTextIndex());
+    const pager = new Paginator({
+      ...Transaction.listQuery(filters, { textIndex }),
+      perPage: PER_PAGE,
+    });
+    const [accounts, syncable, unassignedCount, rows] = await Promise.all([
       Account.all(),
       PlaidItem.syncable(),
       Transaction.unassignedCount(),
-      pager.next(),
+      firstPage(pager),
     ]);
-    offerCategories(categories);
-    this.render(index({ filters, rows, categories, accounts, syncable, unassignedCount, pager }));
-    startEndlessScroll({ pager, renderRow: (t) => transactionCard(t, categories) });
+    this.render(index({ filters, rows, accounts, syncable, unassignedCount, pager }));
+    startEndlessScroll({ pager, renderRow: transactionCard, prepare: offerMonthsOf });
 
     const form = document.getElementById("tx-filter-form");
     form?.addEventListener("submit", (event) => {
@@ -45,10 +64,9 @@ export class TransactionsController extends ApplicationController {
 
   async unassigned() {
     const pager = new Paginator({ ...Transaction.unassignedQuery(), perPage: PER_PAGE });
-    const [categories, rows] = await Promise.all([BudgetCategory.choices(), pager.next()]);
-    offerCategories(categories);
-    this.render(unassigned({ rows, categories, pager }));
-    startEndlessScroll({ pager, renderRow: (t) => transactionCard(t, categories) });
+    const rows = await firstPage(pager);
+    this.render(unassigned({ rows, pager }));
+    startEndlessScroll({ pager, renderRow: transactionCard, prepare: offerMonthsOf });
     document.getElementById("apply-rules")?.addEventListener("click", () => this.#offerRules());
   }
 

@@ -27,13 +27,29 @@ export class BudgetCategory extends ApplicationModel {
   }
 
   // The rows of `all()` with only what selectors show: id, name, emoji and
-  // budget_month. The transaction pages offer thousands of them, so the
+  // budget_month. The hand-entry form offers thousands of them, so the
   // timestamps and amounts stay behind.
   static choices() {
     return this.exec(
       `SELECT c.id, c.name, c.emoji, b.month AS budget_month FROM budget_categories c
        JOIN budgets b ON b.id = c.budget_id
        ORDER BY b.month DESC, c.name ASC, c.id ASC`,
+    );
+  }
+
+  // The rows of `choices()` whose budget month begins with one of `months`
+  // (the first seven characters of transaction dates), in the same order. A
+  // list page asks only for the months of the rows it shows.
+  static choicesForMonths(months) {
+    const wanted = [...new Set(months)].filter(Boolean);
+    if (wanted.length === 0) return Promise.resolve([]);
+    const matches = wanted.map(() => "substr(b.month, 1, length(?)) = ?").join(" OR ");
+    return this.exec(
+      `SELECT c.id, c.name, c.emoji, b.month AS budget_month FROM budget_categories c
+       JOIN budgets b ON b.id = c.budget_id
+       WHERE ${matches}
+       ORDER BY b.month DESC, c.name ASC, c.id ASC`,
+      wanted.flatMap((month) => [month, month]),
     );
   }
 

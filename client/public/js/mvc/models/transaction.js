@@ -1,5 +1,6 @@
 import { ApplicationModel } from "./application_model.js";
 import { monthRange } from "../month.js";
+import { TEXT_INDEX_VERSION } from "../../migrations.js";
 
 // The fields a bank delivery owns; everything else on a row is the user's.
 export const BANK_OWNED_FIELDS = [
@@ -21,22 +22,48 @@ const LIST_ORDER = "ORDER BY t.date DESC, t.id DESC";
 // live) so that lists walk the date index in order instead of sorting.
 const LIVE = "+t.deleted_at IS NULL";
 const UNASSIGNED = "t.budget_category_id IS NULL AND t.is_income = 0 AND t.untracked = 0";
-const WITH_ACCOUNT = `SELECT t.*, COALESCE(a.name, '') AS account_name
-  FROM transactions t LEFT JOIN accounts a ON a.id = t.account_id`;
+const TRANSACTIONS = "transactions t";
+// The rows the trigram index names and those changed since it was brought up
+// to date, each looked up by id. CROSS JOIN keeps this order: candidates
+// first, instead of a walk of every row by date.
+const SEARCHED = `(SELECT rowid AS id FROM transactions_search WHERE transactions_search MATCH ?
+    UNION SELECT id FROM transactions_search_pending) s
+  CROSS JOIN transactions t ON t.id = s.id`;
+const withAccount = (from) => `SELECT t.*, COALESCE(a.name, '') AS account_name
+  FROM ${from} LEFT JOIN accounts a ON a.id = t.account_id`;
+const WITH_ACCOUNT = withAccount(TRANSACTIONS);
 
 // Lists walk the date index. A count of all live rows uses the deleted_at
 // index, which covers it; a count with more conditions keeps off it and uses
 // the index those conditions have.
-function query(select, conditions, bind) {
+function query(select, conditions, bind, from = TRANSACTIONS) {
   const where = conditions.join(" AND ");
   const countWhere =
     conditions.length === 1 && conditions[0] === LIVE ? "t.deleted_at IS NULL" : where;
   return {
     sql: `${select} WHERE ${where} ${LIST_ORDER}`,
-    countSql: `SELECT COUNT(*) AS n FROM transactions t WHERE ${countWhere}`,
+    countSql: `SELECT COUNT(*) AS n FROM ${from} WHERE ${countWhere}`,
     bind,
   };
 }
+
+// The trigram index's query for a LIKE text: every three characters in a row
+// of each stretch between wildcards ("%" and "_"), all required. A row the
+// LIKE matches holds each of them, in one name or the other and whatever the
+// case, so the index finds every such row (and some others, which the LIKE
+// then drops). Null when no stretch is three characters long: the index
+// cannot narrow such a search.
+export function trigramQuery(text) {
+  const trigrams = new Set();
+  for (const stretch of String(text).split(/[%_]/)) {
+    const chars = [...stretch];
+    for (let i = 0; i + 3 <= chars.length; i++) trigrams.add(chars.slice(i, i + 3).join(""));
+  }
+  if (trigrams.size === 0) return null;
+  return [...trigrams].map((t) => `"${t.replaceAll('"', '""')}"`).join(" AND ");
+}
+
+let textIndexed = false;
 
 // One money movement on an account. Positive amounts leave the account,
 // negative ones come in. Rows are deleted softly (deleted_at) and every read
@@ -48,11 +75,46 @@ export class Transaction extends ApplicationModel {
 
   // ---- Queries for paged lists ({ sql, countSql, bind }) ----
 
+  // Whether the text filter's trigram index is built; when it is, folds the
+  // rows changed since the last search into it, in one transaction. A search
+  // with nothing to fold writes nothing.
+  static async readyTextIndex() {
+    if (!textIndexed) {
+      const rows = await this.exec("SELECT 1 AS yes FROM schema_migrations WHERE version = ?", [
+        TEXT_INDEX_VERSION,
+      ]);
+      textIndexed = rows.length > 0;
+      if (!textIndexed) return false;
+    }
+    const [changed] = await this.exec(
+      "SELECT EXISTS (SELECT 1 FROM transactions_search_pending) AS any",
+    );
+    if (!changed?.any) return true;
+    await this.batch([
+      {
+        sql: `DELETE FROM transactions_search
+          WHERE rowid IN (SELECT id FROM transactions_search_pending)`,
+        bind: [],
+      },
+      {
+        sql: `INSERT INTO transactions_search (rowid, name, merchant_name)
+          SELECT id, name, merchant_name FROM transactions
+          WHERE id IN (SELECT id FROM transactions_search_pending)`,
+        bind: [],
+      },
+      { sql: "DELETE FROM transactions_search_pending", bind: [] },
+    ]);
+    return true;
+  }
+
   // The transaction list with its filters: month (YYYY-MM), account_id
   // (leading digits), q (LIKE text, wildcards allowed) and unassigned ("1").
-  static listQuery({ month, account_id, q, unassigned } = {}) {
+  // With `textIndex` a search of three characters or more goes through the
+  // trigram index first (see readyTextIndex); the rows are the same.
+  static listQuery({ month, account_id, q, unassigned } = {}, { textIndex = false } = {}) {
+    const search = q && textIndex ? trigramQuery(q) : null;
     const conditions = [LIVE];
-    const bind = [];
+    const bind = search ? [search] : [];
     if (month) {
       conditions.push("t.date >= ? AND t.date < ?");
       bind.push(...monthRange(month));
@@ -71,6 +133,7 @@ export class Transaction extends ApplicationModel {
       bind.push(`%${q}%`, `%${q}%`);
     }
     if (unassigned === "1") conditions.push(UNASSIGNED);
+    if (search) return query(withAccount(SEARCHED), conditions, bind, SEARCHED);
     return query(WITH_ACCOUNT, conditions, bind);
   }
 

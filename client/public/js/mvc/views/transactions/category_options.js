@@ -5,28 +5,40 @@ import { html } from "slabkit";
 // screen of cards, and laying them out was most of the cost of drawing the
 // list; so a selector starts with "— Unassigned —" and its own category, and
 // gets the rest of its month when it is first used (see the
-// "transaction-assign" behaviour). The page registers the categories it read.
+// "transaction-assign" behaviour). A long history has tens of thousands of
+// categories, so the page reads only the months of the rows it draws, before
+// drawing them, and registers them here by month.
 
 const UNASSIGNED = html`<option value="">— Unassigned —</option>`;
 
-let offered = [];
-const byMonthOf = new WeakMap();
+let offered = new Map();
 
-export function offerCategories(categories) {
-  offered = categories;
+// Starts the category list of a newly drawn page.
+export function startOffering() {
+  offered = new Map();
 }
 
-// The categories whose budget month begins with `month`, in their order.
-export function categoriesOfMonth(month, categories = offered) {
-  let byMonth = byMonthOf.get(categories);
-  if (!byMonth) byMonthOf.set(categories, (byMonth = new Map()));
-  if (!byMonth.has(month)) {
-    byMonth.set(
+// The months of `rows` (the first seven characters of their dates) whose
+// categories the page does not hold yet.
+export function monthsToOffer(rows) {
+  const months = new Set(rows.map((t) => String(t.date ?? "").slice(0, 7)));
+  return [...months].filter((month) => month && !offered.has(month));
+}
+
+// Registers the categories read for `months`: each month keeps those whose
+// budget month begins with it, in their order.
+export function offerCategories(categories, months) {
+  for (const month of months) {
+    offered.set(
       month,
-      categories.filter((c) => month && String(c.budget_month ?? "").startsWith(month)),
+      categories.filter((c) => String(c.budget_month ?? "").startsWith(month)),
     );
   }
-  return byMonth.get(month);
+}
+
+// The categories of a month the page registered.
+export function categoriesOfMonth(month) {
+  return offered.get(month) ?? [];
 }
 
 function option(c, selectedId) {
@@ -35,12 +47,12 @@ function option(c, selectedId) {
 }
 
 // What a selector shows before it is used.
-export function initialOptions(month, selectedId, categories = offered) {
-  const own = categoriesOfMonth(month, categories).find((c) => Number(c.id) === Number(selectedId));
+export function initialOptions(month, selectedId) {
+  const own = categoriesOfMonth(month).find((c) => Number(c.id) === Number(selectedId));
   return html`${UNASSIGNED}${own ? option(own, selectedId) : ""}`;
 }
 
 // Every option of the month.
-export function monthOptions(month, selectedId, categories = offered) {
-  return html`${UNASSIGNED}${categoriesOfMonth(month, categories).map((c) => option(c, selectedId))}`;
+export function monthOptions(month, selectedId) {
+  return html`${UNASSIGNED}${categoriesOfMonth(month).map((c) => option(c, selectedId))}`;
 }

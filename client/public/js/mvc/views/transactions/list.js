@@ -30,9 +30,9 @@ function filterForm(filters, accounts) {
   return markup(card(form));
 }
 
-function listCard(rows, categories, pager, emptyText) {
+function listCard(rows, pager, emptyText) {
   const items = rows.length
-    ? rows.map((t) => transactionCard(t, categories))
+    ? rows.map((t) => transactionCard(t))
     : html`<p class="px-3 py-2 text-sm text-gray-500">${emptyText}</p>`;
   return markup(
     card(
@@ -46,7 +46,7 @@ function countLine(pager) {
 }
 
 // The transaction list with its filters.
-export function index({ filters, rows, categories, accounts, syncable, unassignedCount, pager }) {
+export function index({ filters, rows, accounts, syncable, unassignedCount, pager }) {
   const actions = [
     syncButtons(syncable, [["Sync", "sync"]]),
     unassignedCount > 0
@@ -57,10 +57,10 @@ export function index({ filters, rows, categories, accounts, syncable, unassigne
   ];
   return html`${markup(pageHeader("Transactions", html`${actions}`))}${filterForm(filters, accounts)}${countLine(
     pager,
-  )}${listCard(rows, categories, pager, "No transactions found.")}`;
+  )}${listCard(rows, pager, "No transactions found.")}`;
 }
 
-export function unassigned({ rows, categories, pager }) {
+export function unassigned({ rows, pager }) {
   const actions = [
     linkButton("/transactions", "← All Transactions"),
     linkButton("/merchant_rules", "Merchant Rules"),
@@ -68,5 +68,5 @@ export function unassigned({ rows, categories, pager }) {
   ];
   return html`${markup(pageHeader("Unassigned Transactions", html`${actions}`))}${countLine(
     pager,
-  )}${listCard(rows, categories, pager, "No unassigned transactions.")}`;
+  )}${listCard(rows, pager, "No unassigned transactions.")}`;
 }

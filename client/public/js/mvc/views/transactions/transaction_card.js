@@ -15,15 +15,15 @@ function look(t) {
   return [...new Set(classes)].join(" ");
 }
 
-function categorySelect(t, categories) {
+function categorySelect(t) {
   const month = String(t.date ?? "").slice(0, 7);
   return html`<select class="min-w-0 max-w-xs border-2 border-black bg-white px-2 py-1 text-sm"
     data-month="${month}"
     data-action="focus->transaction-assign#offer mousedown->transaction-assign#offer change->transaction-assign#assign"
-    >${initialOptions(month, t.budget_category_id, categories)}</select>`;
+    >${initialOptions(month, t.budget_category_id)}</select>`;
 }
 
-function categoryArea(t, categories) {
+function categoryArea(t) {
   if (t.untracked) {
     return html`<span class="font-bold text-gray-600">↔ Transfer</span>
       <button type="button" class="${SMALL_BTN}" data-action="click->transaction-assign#unmarkTransfer">Unmark</button>`;
@@ -33,16 +33,16 @@ function categoryArea(t, categories) {
       <button type="button" class="${SMALL_BTN}" data-action="click->transaction-assign#unmarkIncome">Unmark</button>`;
   }
   const split = `/transactions/${t.id}/splits/new`;
-  return html`${categorySelect(t, categories)}
+  return html`${categorySelect(t)}
     <button type="button" class="${SMALL_BTN}" data-action="click->transaction-assign#markIncome">+ Income</button>
     <button type="button" class="${SMALL_BTN}" data-action="click->transaction-assign#markTransfer">↔ Transfer</button>
     <a href="${split}" data-navigate="${split}" class="${SMALL_BTN}">Split</a>`;
 }
 
-// One transaction of a list with its category actions. `categories` are
-// every month's categories (offered to the page with offerCategories); the
-// selector offers those of the transaction's own month.
-export function transactionCard(t, categories) {
+// One transaction of a list with its category actions. The selector offers
+// the categories of the transaction's own month, which the page registered
+// (offerCategories) before drawing the card.
+export function transactionCard(t) {
   return html`<div class="px-3 py-3 ${look(t)}" data-controller="transaction-assign"
       data-transaction-assign-id-value="${Number(t.id)}">
     <div class="flex items-start justify-between gap-4">
@@ -57,6 +57,6 @@ export function transactionCard(t, categories) {
       </div>
       ${displayAmount(t.amount)}
     </div>
-    <div class="mt-2 flex flex-wrap items-center gap-2 text-sm">${categoryArea(t, categories)}</div>
+    <div class="mt-2 flex flex-wrap items-center gap-2 text-sm">${categoryArea(t)}</div>
   </div>`;
 }

@@ -88,9 +88,28 @@ const cards = TEXTS.slice(0, 20).map((text, i) => ({
   exp_year: 2030,
 }));
 
-// A stand-in proxy that answers the billing page's calls with hostile texts.
+// What the bank sends in a sync: every text as a name, a merchant and in a
+// category list.
+const bankTransactions = TEXTS.map((text, i) => ({
+  plaid_transaction_id: `hostile-${i}`,
+  plaid_account_id: "acct-sync",
+  amount: i + 1,
+  date: `${MONTH}-${String((i % 27) + 1).padStart(2, "0")}`,
+  name: text,
+  merchant_name: at(i + 1),
+  category: [at(i + 2), at(i + 3)],
+  pending: false,
+}));
+
+// A stand-in proxy that answers the billing page's and the bank sync's calls
+// with hostile texts.
 function startProxy() {
   const results = {
+    sync_transactions: { added: bankTransactions, next_cursor: "after-hostile", has_more: false },
+    get_accounts: {
+      external_id: "ext-sync",
+      accounts: [{ plaid_account_id: "acct-sync", current_balance: 1, available_balance: 1 }],
+    },
     get_balance: { balance_dollars: 12.34 },
     get_usage_logs: { total_calls: N, total_charged_dollars: 1.5, logs: usage },
     get_payment_methods: { publishable_key: "pk_test_hostile", payment_methods: cards },
@@ -100,6 +119,19 @@ function startProxy() {
     res.setHeader("Access-Control-Allow-Headers", "Authorization, Content-Type, Accept");
     res.setHeader("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
     if (req.method === "OPTIONS") return res.writeHead(204).end();
+    if (req.url.startsWith("/api/capability/quote")) {
+      res.writeHead(200, { "Content-Type": "application/json" });
+      return res.end(
+        JSON.stringify({
+          capability: new URL(req.url, "http://x").searchParams.get("capability"),
+          provider: "plaid",
+          raw_cost_cents: 0.5,
+          markup_cents: 1,
+          total_charged_cents: 1.5,
+          balance_cents: 1000,
+        }),
+      );
+    }
     let body = "";
     req.on("data", (chunk) => (body += chunk));
     req.on("end", () => {
@@ -208,6 +240,23 @@ async function sweep(name, expected = []) {
   for (const v of seen.violations) found.violations.push({ name, ...v });
 }
 
+// Each drawn element carrying `attribute` (a record id) must show the texts
+// `textsOf(id)` gives for its record.
+async function rows(name, attribute, textsOf) {
+  const drawn = await app.session.execute(
+    `return [...document.querySelectorAll("[" + arguments[0] + "]")].map((el) => [
+      el.getAttribute(arguments[0]),
+      el.textContent + "\\u0001" + [...el.querySelectorAll("input, select, textarea")].map((f) => f.value).join("\\u0001"),
+    ]);`,
+    [attribute],
+  );
+  assert.ok(drawn.length > 0, `${name}: no [${attribute}]`);
+  const missing = drawn.flatMap(([id, text]) =>
+    textsOf(Number(id)).filter((t) => !renderings(t).some((shape) => text.includes(shape))),
+  );
+  if (missing.length) found.missing[name] = missing.map((t) => JSON.stringify(t).slice(0, 80));
+}
+
 async function page(path, selector, expected) {
   await app.session.execute("document.getElementById('main-content').replaceChildren();");
   await app.go(path);
@@ -248,9 +297,21 @@ test("no stored text runs on any page or dialog, and each is shown as stored", a
   const categoryNames = categories.map((c) => c.name);
   const shownTitle = (t) => t.merchant_name || t.name;
 
+  const transaction = (id) => transactions[id - 1];
   await page("/", "#main-content section, #main-content h1", []);
+  await rows("/ categories", "data-dashboard-category", (id) => [categories[id - 1].name]);
+  await rows("/ transactions", "data-dashboard-transaction", (id) => [shownTitle(transaction(id))]);
+  await rows("/ accounts", "data-dashboard-account", (id) => [
+    accounts[id - 1].name,
+    items[id - 1].institution_name,
+  ]);
+  await rows("/ funds", "data-dashboard-fund", (id) => [funds[id - 1].name]);
   await page(`/budgets/${MONTH}`, "[id^=budget_category_]", [...categoryNames, ...groupNames]);
-  await dialog("income", click("#income-modal-btn"), []);
+  await dialog(
+    "income",
+    click("#income-modal-btn"),
+    transactions.filter((t) => t.is_income).map(shownTitle),
+  );
   await dialog(
     "new category",
     () => app.go(`/budget_categories/new?budget_id=1&category_group_id=3`),
@@ -289,7 +350,11 @@ test("no stored text runs on any page or dialog, and each is shown as stored", a
     transactions[N + 1].merchant_name,
   ]);
 
-  await page("/transactions", "#transactions-list", []);
+  await page("/transactions", "#transactions-list > *", []);
+  await rows("/transactions", "data-transaction-assign-id-value", (id) => [
+    shownTitle(transaction(id)),
+    accounts[transaction(id).account_id - 1].name,
+  ]);
   await dialog("move date", click("[data-action='click->transaction-edit-date#open']"), []);
   await page("/transactions/unassigned", "#apply-rules", []);
   await dialog("apply rules", click("#apply-rules"), []);
@@ -393,4 +458,63 @@ test("no stored text runs on any page or dialog, and each is shown as stored", a
   assert.deepEqual(found.runs, [], "texts that ran");
   assert.deepEqual(found.violations, [], "content-policy violations");
   assert.deepEqual(found.missing, {}, "texts not shown as stored");
+});
+
+test("bank texts arrive through a sync as the bank sent them, and nothing runs", async () => {
+  // One program runs at a time (a second start hands over to the first).
+  await stopApp(app);
+  app = null;
+  const bank = await startSignedIn();
+  try {
+    await bank.insert("plaid_items", {
+      user_id: 1,
+      institution_name: "Hostile Bank",
+      proxy_external_id: "ext-sync",
+    });
+    await bank.insert("accounts", {
+      plaid_item_id: 1,
+      plaid_account_id: "acct-sync",
+      name: "Main",
+    });
+    const { session } = bank;
+    await session.execute("localStorage.setItem('tvn_base_url', arguments[0]);", [proxy.url]);
+    await bank.go("/accounts");
+    await bank.waitFor("[data-controller=plaid-sync]");
+    await session.execute(
+      "window.__beforeSync = true; [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Sync All').click();",
+    );
+    await session.click(await bank.waitFor("[data-capability-confirm] [data-answer=confirm]"));
+    // The sync ends by loading the client afresh.
+    await waitFor(() => session.execute("return !window.__beforeSync && location.pathname"), {
+      timeout: 60000,
+      message: "the load after the sync",
+    });
+    await bank.waitFor("#main-content > *");
+    const stored = await bank.sql(
+      "SELECT plaid_transaction_id AS id, name, merchant_name, plaid_category FROM transactions",
+    );
+    assert.equal(stored.length, bankTransactions.length);
+    const sent = new Map(bankTransactions.map((t) => [t.plaid_transaction_id, t]));
+    // Stored as sent; a lone surrogate, which UTF-8 cannot hold, as U+FFFD.
+    const asStored = (text) => (text === "" ? null : text.toWellFormed());
+    const changed = stored.filter((row) => {
+      const t = sent.get(row.id);
+      return (
+        row.name !== asStored(t.name) ||
+        row.merchant_name !== asStored(t.merchant_name) ||
+        row.plaid_category !== asStored(t.category.join(", "))
+      );
+    });
+    assert.deepEqual(
+      changed.map((row) => row.id),
+      [],
+      "bank texts stored otherwise than sent",
+    );
+    const violations = await session.execute(
+      "return JSON.parse(sessionStorage.getItem('tvn_policy_violations') || '[]')",
+    );
+    assert.deepEqual(violations, []);
+  } finally {
+    await stopApp(bank);
+  }
 });

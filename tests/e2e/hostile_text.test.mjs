@@ -9,7 +9,9 @@
 // Bank texts (institution, accounts, transaction names, merchants, bank
 // categories) and the user's texts are written into the database; usage
 // entries and saved cards come from a stand-in proxy; statement payees from
-// a CSV file chosen on the import page.
+// a CSV file chosen on the import page. Then the edit forms are saved as they
+// are, and a bank sync from the stand-in proxy stores the bank's texts: both
+// must store each text as it was.
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { writeFileSync } from "node:fs";
@@ -458,6 +460,126 @@ test("no stored text runs on any page or dialog, and each is shown as stored", a
   assert.deepEqual(found.runs, [], "texts that ran");
   assert.deepEqual(found.violations, [], "content-policy violations");
   assert.deepEqual(found.missing, {}, "texts not shown as stored");
+});
+
+test("an edit form saved unchanged stores its record's texts as they were", async () => {
+  // The texts that stress how a form carries a value: quotes and entities,
+  // closing tags, line breaks and blanks, NUL, bidi and long text, and the
+  // like; the first stored text of each kind.
+  const kinds = [
+    /&/,
+    /"/,
+    /'/,
+    /<\/textarea>/i,
+    /\n/,
+    /\t/,
+    /^\s|\s$/,
+    /\0/,
+    /\\/,
+    /\u202E/,
+    /\uFFFD/,
+    /^[^]{5000,}$/,
+    /\u{1F4A9}/u,
+    /\u200B/,
+    /\$\{/,
+    /<!--/,
+    /`/,
+  ];
+  const picked = [...new Set(kinds.map((kind) => TEXTS.findIndex((t) => kind.test(t))))];
+  assert.ok(!picked.includes(-1));
+  const texts = picked.map((index) => TEXTS[index]);
+  // A program of its own with just these rows, so that the page each save
+  // goes on to draws quickly. One program runs at a time.
+  await stopApp(app);
+  app = await startSignedIn();
+  await app.sql("INSERT INTO budgets (user_id, month) VALUES (1, ?)", [`${MONTH}-01`]);
+  await insertRows(
+    "category_groups",
+    texts.map((name) => ({ name })),
+  );
+  await insertRows(
+    "budget_categories",
+    texts.map((name, i) => ({ budget_id: 1, category_group_id: i + 1, name, emoji: name })),
+  );
+  await insertRows(
+    "sinking_funds",
+    texts.map((name) => ({ user_id: 1, name, emoji: name, notes: name })),
+  );
+  await insertRows(
+    "merchant_rules",
+    texts.map((pattern, i) => ({ user_id: 1, budget_category_id: i + 1, pattern })),
+  );
+  const forms = [
+    ["/sinking_funds/ID/edit", "#edit-fund-form", "sinking_funds", ["name", "emoji", "notes"]],
+    ["/budget_categories/ID/edit", "#edit-category-form", "budget_categories", ["name", "emoji"]],
+    ["/category_groups/ID/edit", "#edit-group-form", "category_groups", ["name"]],
+    ["/merchant_rules/ID/edit", "#merchant-rule-form", "merchant_rules", ["pattern"]],
+  ];
+  const jobs = forms.flatMap(([path, form, table, columns]) =>
+    texts.map((_, i) => ({
+      path: path.replace("ID", i + 1),
+      form,
+      select: `SELECT ${columns.join(", ")}, updated_at FROM ${table} WHERE id = ${i + 1}`,
+    })),
+  );
+  // In the page, one after the other: open the form, submit it as it is,
+  // wait for the row's new updated_at and the page the save goes on to.
+  const saved = [];
+  for (const job of jobs) {
+    saved.push(
+      await app.session.execute(
+        `return (async (job) => {
+          const [{ navigate }, h] = await Promise.all([import("/js/router.js"), import("/js/host-bindings.js")]);
+          const db = await h.SqlDatabase.load("sqlite:quenfold.db");
+          const until = async (what, check) => {
+            for (let i = 0; i < 400; i++) {
+              const value = await check();
+              if (value) return value;
+              await new Promise((resolve) => setTimeout(resolve, 20));
+            }
+            throw new Error("timed out waiting for " + what);
+          };
+          const [before] = await db.select(job.select, []);
+          document.getElementById("main-content").replaceChildren();
+          navigate(job.path);
+          const button = await until(job.path, () => document.querySelector(job.form + " button[type=submit]"));
+          button.form.requestSubmit();
+          const [after] = await until("the save of " + job.path, async () => {
+            const rows = await db.select(job.select, []);
+            return rows[0].updated_at !== before.updated_at && rows;
+          });
+          // The save goes on to another page; the next form waits for it.
+          await until("the page after " + job.path, () =>
+            location.pathname !== job.path &&
+            !document.querySelector(job.form) &&
+            document.getElementById("main-content").childElementCount > 0);
+          return [job.select, before, after];
+        })(arguments[0]);`,
+        [job],
+      ),
+    );
+  }
+  const changed = [];
+  for (const [select, before, after] of saved) {
+    for (const column of Object.keys(before).filter((c) => c !== "updated_at")) {
+      const was = before[column];
+      const now = after[column];
+      // A field may trim its text, and one of a single line holds no line break.
+      const fine =
+        was === null
+          ? now === null
+          : renderings(was).some((shape) => [shape, shape.trim()].includes(now));
+      if (!fine) {
+        changed.push(
+          `${select} ${column}: ${JSON.stringify(was).slice(0, 60)} → ${JSON.stringify(now).slice(0, 60)}`,
+        );
+      }
+    }
+  }
+  console.log(
+    `hostile texts: ${picked.length} texts saved again through ${forms.length} edit forms`,
+  );
+  assert.deepEqual(changed, []);
 });
 
 test("bank texts arrive through a sync as the bank sent them, and nothing runs", async () => {

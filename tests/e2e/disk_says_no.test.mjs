@@ -147,9 +147,14 @@ describe("a data directory that says no", { skip: refusal ?? false }, () => {
   });
   after(async () => {
     await app?.quit();
-    try {
-      if (dirs) umount(dirs.appData);
-    } catch {}
+    // The tmpfs, and a read-only bind on top if a case ended before its mend.
+    for (let i = 0; dirs && i < 2; i++) {
+      try {
+        umount(dirs.appData);
+      } catch {
+        break;
+      }
+    }
     await app?.stop();
   });
 

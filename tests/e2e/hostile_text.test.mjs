@@ -309,6 +309,11 @@ test("no stored text runs on any page or dialog, and each is shown as stored", a
   ]);
   await rows("/ funds", "data-dashboard-fund", (id) => [funds[id - 1].name]);
   await page(`/budgets/${MONTH}`, "[id^=budget_category_]", [...categoryNames, ...groupNames]);
+  // The drawer of a category's transactions, under its row.
+  await click("#budget_category_2 [data-action*='toggleTransactions']")();
+  await app.waitFor("#budget_category_2 [data-budget-category-target=drawer][data-filled='1']");
+  found.dialogs.push("category drawer");
+  await sweep("category drawer", [shownTitle(transactions[1])]);
   await dialog(
     "income",
     click("#income-modal-btn"),

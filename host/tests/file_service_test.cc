@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -38,6 +40,22 @@ TEST_F(FileServiceTest, WritesReadsAndReplacesBytes) {
   EXPECT_EQ(*files.read_file(at("f.bin")), "short");
   EXPECT_TRUE(*files.exists(at("f.bin")));
   EXPECT_FALSE(*files.exists(at("none")));
+}
+
+TEST_F(FileServiceTest, ReplacesAFileWholeKeepingItsBitsAndLeavingNoTempFile) {
+  ASSERT_TRUE(files.write_file(at("staged.db"), "first"));
+  chmod(at("staged.db").c_str(), 0640);
+  ASSERT_TRUE(files.write_file(at("staged.db"), "second"));
+  EXPECT_EQ(*files.read_file(at("staged.db")), "second");
+  EXPECT_EQ(mode_of(at("staged.db")), 0640u);
+  // A directory in the way: the write fails and leaves nothing behind.
+  fs::create_directories(files.dirs().data() / "dir");
+  EXPECT_FALSE(files.write_file(at("dir"), "bytes"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(files.dirs().data()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dir", "staged.db"}));
 }
 
 TEST_F(FileServiceTest, ReadsAFileInPiecesWithItsWholeSize) {

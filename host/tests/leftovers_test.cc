@@ -40,18 +40,34 @@ TEST(Leftovers, RecognisesOnlySessionTempNames) {
     EXPECT_EQ(is_session_temp_name(name), expected) << name;
 }
 
+TEST(Leftovers, RecognisesOnlyTheFileServicesTempNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"pending_import.db.0123456789abcdef.tmp", true},
+      {"auth.json.0a1b2c3d.tmp.fedcba9876543210.tmp", true},
+      {".0123456789abcdef.tmp", false},
+      {"pending_import.db.0123456789abcde.tmp", false},  // 15 digits
+      {"pending_import.db.0123456789ABCDEF.tmp", false},
+      {"pending_import.db.0123456789abcdefg.tmp", false},
+      {"pending_import.db", false},
+      {"0123456789abcdef.tmp", false},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(is_write_temp_name(name), expected) << name;
+}
+
 TEST(Leftovers, RemovesSnapshotsAndSessionCopiesAndKeepsEverythingElse) {
   testing::TempDir home;
   const fs::path dir = home.path() / "app";
   fs::create_directories(dir / "export-5-a.db");  // a directory is not a snapshot
   for (const char* name : {"export-1-abc.db", "export-2-z9.db-journal", "auth.json.00ff.tmp",
-                           "quenfold.db", "quenfold.db-wal", "auth.json", "pending_import.db"}) {
+                           "pending_import.db.00000000deadbeef.tmp", "quenfold.db",
+                           "quenfold.db-wal", "auth.json", "pending_import.db"}) {
     std::ofstream(dir / name) << "data";
   }
   std::ofstream(home.path() / "elsewhere.db") << "keep";
   fs::create_symlink(home.path() / "elsewhere.db", dir / "export-3-q.db");
 
-  EXPECT_EQ(remove_leftovers(dir), 3);
+  EXPECT_EQ(remove_leftovers(dir), 4);
+  EXPECT_FALSE(fs::exists(dir / "pending_import.db.00000000deadbeef.tmp"));
   EXPECT_FALSE(fs::exists(dir / "export-1-abc.db"));
   EXPECT_FALSE(fs::exists(dir / "auth.json.00ff.tmp"));
   EXPECT_FALSE(fs::exists(dir / "export-2-z9.db-journal"));

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "scoped_fd.h"
 
@@ -18,6 +20,14 @@ namespace {
 
 Error errno_error(std::string_view what, const fs::path& path) {
   return error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+}
+
+// "<name>.<16 hex digits>.tmp" beside `target`.
+fs::path write_temp_path(const fs::path& target) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random()));
+  return target.parent_path() / (target.filename().string() + "." + digits + ".tmp");
 }
 
 }  // namespace
@@ -92,24 +102,38 @@ Result<FileService::OpenFile> FileService::open_for_reading(std::string_view pat
   return file;
 }
 
+// The bytes go into a temporary file beside the target, which is renamed over
+// it once complete: a full or failing disk leaves the file as it was and no
+// part of the new one (a start removes a temporary file a kill left behind).
 Status FileService::write_file(std::string_view path, std::string_view bytes,
                                std::optional<unsigned> mode) const {
   auto resolved = m_dirs.confine(path);
   if (!resolved) return resolved.error();
-  const mode_t create_mode = mode ? static_cast<mode_t>(*mode & 07777) : 0666;
-  ScopedFd fd(::open(resolved->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, create_mode));
+  mode_t create_mode = mode ? static_cast<mode_t>(*mode & 07777) : 0666;
+  // Without `mode`, a file that exists keeps its permission bits.
+  struct stat existing {};
+  const bool keep_bits = !mode && ::stat(resolved->c_str(), &existing) == 0;
+  const fs::path temp = write_temp_path(*resolved);
+  ScopedFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode));
   if (!fd) return errno_error("cannot write", *resolved);
-  // An existing file keeps its old bits through O_CREAT; the umask may have
-  // narrowed a new one. Either way the caller asked for exactly `mode`.
-  if (mode && ::fchmod(fd.get(), create_mode) != 0) return errno_error("cannot chmod", *resolved);
+  const auto fail = [&](std::string_view what) {
+    Error failure = errno_error(what, *resolved);
+    fd.reset();
+    ::unlink(temp.c_str());
+    return failure;
+  };
+  // The umask may have narrowed a new file; the caller asked for exactly `mode`.
+  if (mode && ::fchmod(fd.get(), create_mode) != 0) return fail("cannot chmod");
+  if (keep_bits && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) return fail("cannot chmod");
   size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno_error("cannot write", *resolved);
+    if (n < 0) return fail("cannot write");
     written += static_cast<size_t>(n);
   }
-  if (::close(fd.release()) != 0) return errno_error("cannot write", *resolved);
+  if (::close(fd.release()) != 0) return fail("cannot write");
+  if (::rename(temp.c_str(), resolved->c_str()) != 0) return fail("cannot write");
   return ok();
 }
 

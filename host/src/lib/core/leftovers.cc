@@ -37,6 +37,15 @@ bool is_session_temp_name(std::string_view name) {
   return all_of_class(name, [](int c) -> int { return std::isxdigit(c); });
 }
 
+bool is_write_temp_name(std::string_view name) {
+  constexpr size_t kDigits = 16;
+  if (!name.ends_with(".tmp")) return false;
+  name.remove_suffix(4);
+  if (name.size() < kDigits + 2 || name[name.size() - kDigits - 1] != '.') return false;
+  return all_of_class(name.substr(name.size() - kDigits),
+                      [](int c) -> int { return std::isdigit(c) || (c >= 'a' && c <= 'f'); });
+}
+
 int remove_leftovers(const std::filesystem::path& dir) {
   std::error_code failure;
   std::filesystem::directory_iterator it(dir, failure), end;
@@ -44,7 +53,10 @@ int remove_leftovers(const std::filesystem::path& dir) {
   for (; !failure && it != end; it.increment(failure)) {
     const std::filesystem::path& path = it->path();
     const std::string name = path.filename().string();
-    if (!is_export_snapshot_name(name) && !is_session_temp_name(name)) continue;
+    if (!is_export_snapshot_name(name) && !is_session_temp_name(name) &&
+        !is_write_temp_name(name)) {
+      continue;
+    }
     std::error_code kind;
     if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
     std::error_code gone;

@@ -1,7 +1,12 @@
 #include "sql_connection.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "json_text.h"
@@ -16,6 +21,28 @@ struct StatementDeleter {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Why `dir` takes no new files ("cannot write in DIR: Read-only file
+// system"), or nothing when it does (or is missing, which SQLite reports).
+std::optional<std::string> refused_dir(const fs::path& dir) {
+  if (::access(dir.c_str(), W_OK) == 0 || errno == ENOENT) return std::nullopt;
+  return "cannot write in " + dir.string() + ": " + std::strerror(errno);
+}
+
+// SQLite's message, with the system's reason when the disk refused
+// ("disk I/O error (No space left on device)"), which SQLite's own text
+// does not tell.
+std::string message_of(sqlite3* db) {
+  std::string message = sqlite3_errmsg(db);
+  const int primary = sqlite3_extended_errcode(db) & 0xff;
+  const int os = sqlite3_system_errno(db);
+  if (os != 0 && (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||
+                  primary == SQLITE_READONLY)) {
+    const std::string reason = std::strerror(os);
+    if (message.find(reason) == std::string::npos) message += " (" + reason + ")";
+  }
+  return message;
+}
 
 Status bind_values(sqlite3_stmt* stmt, const nlohmann::json& bind, size_t& next) {
   const int count = sqlite3_bind_parameter_count(stmt);
@@ -83,11 +110,15 @@ void append_column(std::string& out, sqlite3_stmt* stmt, int i) {
 
 Result<std::unique_ptr<SqlConnection>> SqlConnection::open(const fs::path& file,
                                                            const AppDirs& dirs) {
+  // Even reading needs writes beside the file (the write-ahead log and its
+  // index): a directory that refuses them is named as the reason, instead of
+  // a later "unable to open database file" about a file the user never sees.
+  if (auto refused = refused_dir(file.parent_path())) return error(*refused);
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(
       file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    std::string message = db ? message_of(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
     return error(message + ": " + file.string());
   }
@@ -194,12 +225,21 @@ int SqlConnection::authorize_attach(const char* file_name) {
     m_denied = "ATTACH is not available";
     return SQLITE_DENY;
   }
+  // VACUUM INTO a directory that takes no new files: that is the reason to
+  // give, not SQLite's "unable to open database" with the errno of its last
+  // attempt (ENOENT from opening the missing file read-only).
+  if (!file.empty() && file != ":memory:") {
+    if (auto refused = refused_dir(fs::path(file).parent_path())) {
+      m_denied = *refused;
+      return SQLITE_DENY;
+    }
+  }
   return SQLITE_OK;
 }
 
 Error SqlConnection::last_error(int code) const {
   if (code == SQLITE_AUTH && !m_denied.empty()) return error(m_denied);
-  return error(sqlite3_errmsg(m_db));
+  return error(message_of(m_db));
 }
 
 template <class OnRow>
@@ -272,7 +312,7 @@ Result<ExecuteResult> SqlConnection::execute(const std::string& sql, const nlohm
 Result<std::vector<ExecuteResult>> SqlConnection::execute_batch(
     const std::vector<BatchStatement>& statements) {
   if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return error(sqlite3_errmsg(m_db));
+    return error(message_of(m_db));
   }
   std::vector<ExecuteResult> results;
   results.reserve(statements.size());
@@ -287,7 +327,7 @@ Result<std::vector<ExecuteResult>> SqlConnection::execute_batch(
     results.push_back(*result);
   }
   if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Error failure = error(sqlite3_errmsg(m_db));
+    Error failure = error(message_of(m_db));
     if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return failure;
   }

@@ -48,11 +48,16 @@
     }
   });
 
+  // The host reads requests as UTF-8, which has no spelling for a lone
+  // surrogate: such a text (a bank's, say) goes across with U+FFFD in its
+  // place, as any UTF-8 encoder writes it, instead of failing the request.
+  const wellFormed = (key, value) => (typeof value === "string" ? value.toWellFormed() : value);
+
   function invoke(op, args = {}) {
     return new Promise((resolve, reject) => {
       const id = nextId++;
       pending.set(id, { resolve, reject, op });
-      const text = id + "\n" + JSON.stringify({ op, args });
+      const text = id + "\n" + JSON.stringify({ op, args }, wellFormed);
       document.dispatchEvent(new CustomEvent("quenfold:request", { detail: text }));
     });
   }

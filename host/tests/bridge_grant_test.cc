@@ -180,6 +180,10 @@ const std::map<std::string, PrepareRequest>& working_requests() {
        [](auto& host) {
          return json{{"path", file_in_data(host, "r", "hi")}, {"offset", 0}, {"length", 2}};
        }},
+      {"fs.read_url",
+       [](auto& host) {
+         return json{{"path", file_in_data(host, "r", "hi")}};
+       }},
       {"fs.write_file",
        [](auto& host) {
          return json{{"path", data_path(host, "w")}, {"data", "aGk="}};
@@ -278,7 +282,9 @@ TEST(BridgeGrant, OnlyTheCellsTheGrantAllowsReachAServiceAndEveryOtherGetsTheRef
       const auto answer = host.send(caller.window, text, caller.page);
 
       if (caller.builtin_page && grant_lists(caller.window, name)) {
-        EXPECT_EQ(host.wait(answer).rfind("ok: ", 0), 0u) << answer->text;
+        // A file is answered as a stream of its bytes, everything else as JSON.
+        const std::string& reply = host.wait(answer);
+        EXPECT_TRUE(reply.starts_with("ok: ") || reply.starts_with("file: ")) << reply;
         ++reached;
         continue;
       }

@@ -9,7 +9,11 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { newAccount, startSandbox } from "../../client/test/proxy/support/sandbox.mjs";
+import {
+  newAccount,
+  sandboxMissing,
+  startSandbox,
+} from "../../client/test/proxy/support/sandbox.mjs";
 import { waitFor } from "../e2e/support/app.mjs";
 import { rows } from "./database.mjs";
 import { dbOf, inPage, outcome } from "./outcome.mjs";
@@ -102,6 +106,7 @@ export const bankSync = {
   name: "bank sync pages",
   kind: "live",
   killAfter: [1000, 15000],
+  skip: () => sandboxMissing,
   async setup(state) {
     state.sandbox = await startSandbox({
       args: [...SANDBOX_ARGS, "--starting-balance", String(CREDITS_CENTS)],

@@ -118,7 +118,11 @@ async function bootTrial(scenario, state) {
 }
 
 async function main() {
-  const scenarios = SCENARIOS.filter((s) => !ONLY || s.name === ONLY);
+  const scenarios = SCENARIOS.filter((s) => !ONLY || s.name === ONLY).filter((s) => {
+    const reason = s.skip?.();
+    if (reason) console.error(`[torture] ${s.name} skipped: ${reason}`);
+    return !reason;
+  });
   const table = [];
   let tried = 0;
   for (const [index, scenario] of scenarios.entries()) {

@@ -19,7 +19,8 @@ import { rows } from "./database.mjs";
 import { dbOf, inPage, outcome } from "./outcome.mjs";
 
 // Some 1,800 bank transactions, about 18 pages of 100.
-const SANDBOX_ARGS = ["--history-days", "60", "--daily-purchases", "30"];
+// Tokens that outlive a long run: the harness asks the sandbox itself too.
+const SANDBOX_ARGS = ["--history-days", "60", "--daily-purchases", "30", "--access-ttl", "86400"];
 // Enough for every sync of a long run and for the harness's own look.
 const CREDITS_CENTS = 10_000_000;
 const SYNC_BUTTON = "[data-controller=plaid-sync] button";

@@ -15,7 +15,8 @@ FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 TARGETS=("$@")
 if ((${#TARGETS[@]} == 0)); then
-  TARGETS=(deep_link local_server_request staged_import session_file bridge_request sandbox_request)
+  TARGETS=(deep_link local_server_request staged_import session_file bridge_request sandbox_request
+    ofx_statement)
 fi
 
 launcher=()

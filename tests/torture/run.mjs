@@ -60,6 +60,9 @@ function commonChecks(state) {
     result.notes.push(problem);
   }
   for (const kind of danglingKinds(db)) {
+    // Rows of the one local user name user 1, whose row the program never
+    // stores (the account lives at the proxy): by design, not damage.
+    if (kind.endsWith("->users")) continue;
     if (!state.dangling.has(kind)) {
       result.letIn++;
       result.notes.push(`new dangling references ${kind}`);
@@ -95,7 +98,7 @@ async function liveTrial(scenario, state) {
   await Promise.race([driving, sleep(15000)]);
   await app.quit();
   merge(result, commonChecks(state));
-  merge(result, scenario.check(state));
+  merge(result, await scenario.check(state));
   return result;
 }
 
@@ -110,19 +113,23 @@ async function bootTrial(scenario, state) {
   await sleep(between(scenario.killAfter ?? [200, 3000]));
   await killProgram(child.pid);
   merge(result, commonChecks(state));
-  merge(result, scenario.check(state));
+  merge(result, await scenario.check(state));
   return result;
 }
 
 async function main() {
-  const scenarios = SCENARIOS.filter((s) => !ONLY || s.name === ONLY);
+  const scenarios = SCENARIOS.filter((s) => !ONLY || s.name === ONLY).filter((s) => {
+    const reason = s.skip?.();
+    if (reason) console.error(`[torture] ${s.name} skipped: ${reason}`);
+    return !reason;
+  });
   const table = [];
   let tried = 0;
   for (const [index, scenario] of scenarios.entries()) {
     const count =
       Math.floor(TRIALS / scenarios.length) + (index < TRIALS % scenarios.length ? 1 : 0);
     const state = { dirs: signIn(makeDirs()), trial: 0, dangling: new Set() };
-    scenario.setup?.(state);
+    await scenario.setup?.(state);
     const row = { scenario: scenario.name, tried: 0, lost: 0, letIn: 0, notes: [] };
     for (let t = 0; t < count; t++) {
       state.trial = t;
@@ -150,7 +157,9 @@ async function main() {
       row.notes.push(...result.notes.map((n) => `final start: ${n}`));
     }
     row.acknowledged = scenario.acknowledged?.(state) ?? 0;
+    row.summary = scenario.summary?.(state) ?? "";
     table.push(row);
+    await scenario.teardown?.(state);
     rmSync(state.dirs.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 
@@ -161,7 +170,7 @@ async function main() {
   console.log(`${"-".repeat(width)}-|-------|----------------|------`);
   for (const r of table) {
     const kept = r.acknowledged ? `${r.acknowledged} acknowledged writes checked` : "";
-    const notes = [kept, ...r.notes.slice(0, 3)].filter(Boolean).join("; ");
+    const notes = [kept, r.summary, ...r.notes.slice(0, 3)].filter(Boolean).join("; ");
     console.log(
       `${r.scenario.padEnd(width)} | ${String(r.tried).padStart(5)} | ${String(r.lost + r.letIn).padStart(14)} | ${notes}`,
     );

@@ -4,7 +4,8 @@
 // own modules and records each write once the page has reported it done; a
 // boot scenario prepares the data tree, starts the program alone and kills
 // it while it boots. `check` runs after the kill on the files left behind;
-// `afterStart` runs on the next start, which must reach the shell.
+// `afterStart` runs on the next start, which must reach the shell. `setup`
+// and `teardown` (either may be async) run once around a scenario's trials.
 // Both answer { lost, letIn, notes }: lost counts acknowledged writes that
 // are gone and damage; letIn counts half-done states that should never be
 // seen (a half-copied month, a half-applied migration, a torn file).
@@ -14,16 +15,9 @@ import { join } from "node:path";
 
 import { accessToken } from "../e2e/support/session.mjs";
 import { rows } from "./database.mjs";
-
-const outcome = () => ({ lost: 0, letIn: 0, notes: [] });
-const dbOf = (state) => join(state.dirs.appData, "quenfold.db");
-
-// Runs `body` (an async function of `args`) in the page; the value, or
-// undefined when the page did not report it done.
-async function inPage(app, body, args = []) {
-  const r = await app.session.evaluate(`(${body})(...arguments)`, args);
-  return r.ok ? r.value : undefined;
-}
+import { bankSync } from "./bank_sync_scenario.mjs";
+import { dbOf, inPage, outcome } from "./outcome.mjs";
+import { statementImport } from "./statement_import_scenario.mjs";
 
 const transactions = {
   name: "transactions and splits",
@@ -428,4 +422,6 @@ export const SCENARIOS = [
   exportOnData,
   stagedImport,
   sessionFile,
+  bankSync,
+  statementImport,
 ];

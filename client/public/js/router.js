@@ -1,6 +1,7 @@
 // Maps the window's path to one action of a fresh page controller, keeps the
 // history in step and marks the active navigation links.
 import { routes } from "./routes.js";
+import { controllerClass } from "./route.js";
 import { isActiveLink } from "./mvc/views/layouts/shell.js";
 import { setNavigator } from "./navigation.js";
 import { clearFailures, reportFailure } from "./failure_report.js";
@@ -47,8 +48,12 @@ function showNotFound(path) {
 }
 
 // A failing action is shown to the user and still rejects, so that it also
-// reaches the page's unhandled-error report.
+// reaches the page's unhandled-error report. A page whose controller is still loading when another dispatch starts is
+// dropped: the later page is the one the window should show.
+let dispatches = 0;
+
 export async function dispatch(path, table = routes) {
+  const turn = ++dispatches;
   markActiveLinks(path);
   clearFailures();
   const found = matchRoute(path, table);
@@ -58,10 +63,12 @@ export async function dispatch(path, table = routes) {
   }
   const params = buildParams(found.params, window.location.search);
   try {
-    const controller = new found.route.controller();
+    const Controller = await controllerClass(found.route.controller);
+    if (turn !== dispatches) return;
+    const controller = new Controller();
     const action = controller[found.route.action];
     if (typeof action !== "function") {
-      throw new Error(`${found.route.controller.name} has no action ${found.route.action}`);
+      throw new Error(`${Controller.name} has no action ${found.route.action}`);
     }
     await action.call(controller, params);
   } catch (error) {
@@ -88,6 +95,7 @@ function onPopState() {
   void dispatch(window.location.pathname);
 }
 
+// Resolves once the window's first page is drawn.
 export function initRouter() {
   // The window opens on the document's own name; the app's root is "/".
   if (window.location.pathname === "/index.html") {
@@ -96,5 +104,7 @@ export function initRouter() {
   window.addEventListener("popstate", onPopState);
   document.addEventListener("click", onClick);
   // Start-up time to the first page, as profilers and the benchmarks read it.
-  void dispatch(window.location.pathname).then(() => performance.mark("quenfold:first-page-drawn"));
+  const firstPage = dispatch(window.location.pathname);
+  void firstPage.then(() => performance.mark("quenfold:first-page-drawn"));
+  return firstPage;
 }

@@ -348,6 +348,33 @@ describe("in the window", () => {
     assert.deepEqual(served.at(-1), ["Slow", "show", { id: "2" }]);
   });
 
+  test("a page's controller can load ahead of its dispatch, and a failure shows on it", async () => {
+    const { router, routes, route, page } = await started("/");
+    const { onFirstUse } = await page.import("js/route.js");
+    const Early = controllerNamed("Early");
+    const loads = [];
+    routes.unshift(
+      route(
+        "/early",
+        onFirstUse("Early", async () => loads.push("early") && { Early }),
+        "show",
+      ),
+      route(
+        "/lost",
+        onFirstUse("Lost", () => Promise.reject(new Error("offline"))),
+        "show",
+      ),
+    );
+    router.preloadPage("/early");
+    router.preloadPage("/lost");
+    router.preloadPage("/nowhere");
+    await settle();
+    assert.deepEqual(loads, ["early"]);
+    await router.dispatch("/early");
+    assert.deepEqual(served.at(-1), ["Early", "show", {}]);
+    await assert.rejects(router.dispatch("/lost"), /offline/);
+  });
+
   test("a page is drawn into the content area", async () => {
     const { page } = await started("/");
     const { ApplicationController } = await page.import(

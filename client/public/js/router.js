@@ -77,6 +77,13 @@ export async function dispatch(path, table = routes) {
   }
 }
 
+// Starts loading the controller of path's page, so that it is ready when the
+// router dispatches there; a failure shows when it does.
+export function preloadPage(path) {
+  const found = matchRoute(path);
+  if (found) void Promise.resolve(controllerClass(found.route.controller)).catch(() => {});
+}
+
 // Returns at once; the page draws when its action gets there.
 export function navigate(path) {
   window.history.pushState({}, "", path);

@@ -364,12 +364,16 @@ describe("in the window", () => {
         onFirstUse("Lost", () => Promise.reject(new Error("offline"))),
         "show",
       ),
+      route(
+        "/",
+        onFirstUse("Home", async () => loads.push("home") && {}),
+        "show",
+      ),
     );
-    router.preloadPage("/early");
-    router.preloadPage("/lost");
-    router.preloadPage("/nowhere");
+    // The window's document name stands for the root.
+    for (const path of ["/early", "/lost", "/nowhere", "/index.html"]) router.preloadPage(path);
     await settle();
-    assert.deepEqual(loads, ["early"]);
+    assert.deepEqual(loads, ["early", "home"]);
     await router.dispatch("/early");
     assert.deepEqual(served.at(-1), ["Early", "show", {}]);
     await assert.rejects(router.dispatch("/lost"), /offline/);

@@ -56,7 +56,7 @@ export function startBehaviours(root = document.documentElement) {
 
 export async function boot() {
   // The first page's code loads while the database opens.
-  preloadPage(window.location.pathname === "/index.html" ? "/" : window.location.pathname);
+  preloadPage(window.location.pathname);
   try {
     await initDb();
     await runMigrations();

@@ -38,6 +38,9 @@ export function markActiveLinks(path) {
   }
 }
 
+// The path the window opens on, which the router shows as the root "/".
+const DOCUMENT_PATH = "/index.html";
+
 function showNotFound(path) {
   const main = document.getElementById("main-content");
   if (!main) return;
@@ -48,8 +51,9 @@ function showNotFound(path) {
 }
 
 // A failing action is shown to the user and still rejects, so that it also
-// reaches the page's unhandled-error report. A page whose controller is still loading when another dispatch starts is
-// dropped: the later page is the one the window should show.
+// reaches the page's unhandled-error report. A page whose controller is still
+// loading when another dispatch starts is dropped: the later page is the one
+// the window should show.
 let dispatches = 0;
 
 export async function dispatch(path, table = routes) {
@@ -80,7 +84,7 @@ export async function dispatch(path, table = routes) {
 // Starts loading the controller of path's page, so that it is ready when the
 // router dispatches there; a failure shows when it does.
 export function preloadPage(path) {
-  const found = matchRoute(path);
+  const found = matchRoute(path === DOCUMENT_PATH ? "/" : path);
   if (found) void Promise.resolve(controllerClass(found.route.controller)).catch(() => {});
 }
 
@@ -105,7 +109,7 @@ function onPopState() {
 // Resolves once the window's first page is drawn.
 export function initRouter() {
   // The window opens on the document's own name; the app's root is "/".
-  if (window.location.pathname === "/index.html") {
+  if (window.location.pathname === DOCUMENT_PATH) {
     window.history.replaceState(window.history.state, "", `/${window.location.search}`);
   }
   window.addEventListener("popstate", onPopState);

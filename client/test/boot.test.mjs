@@ -24,6 +24,10 @@ async function boot(t, { url = "http://app.test/", desktop = true } = {}) {
   warnings = t.mock.method(console, "warn", () => {});
   const { boot } = await newPage().import("js/boot.js");
   await boot();
+  // The first page draws once its controller's module has loaded; give it
+  // time on a busy machine.
+  const drawing = () => document.getElementById("main-content")?.textContent.trim() === "Loading…";
+  for (let i = 0; i < 1000 && drawing(); i++) await settle(10);
   await settle(10);
 }
 

@@ -102,6 +102,17 @@ describe("route matching", () => {
     });
   }
 
+  test("every page controller of the table loads on first use and serves its action", async () => {
+    const { page, routes } = await loadRouter();
+    const { controllerClass } = await page.import("js/route.js");
+    for (const { path, controller, action } of routes) {
+      assert.equal(typeof controller, "object", `${path} waits for its first visit`);
+      const Controller = await controllerClass(controller);
+      assert.equal(Controller.name, controller.name, path);
+      assert.equal(typeof Controller.prototype[action], "function", `${path} → ${action}`);
+    }
+  });
+
   test("a route needs one name per captured part", async () => {
     const { route } = await loadRouter();
     assert.throws(() => route("/transactions/N", C.Transactions, "show"), /1 captured parts/);
@@ -287,6 +298,85 @@ describe("in the window", () => {
     await settle();
     assert.deepEqual(served.at(-1), ["Reports", "index", {}]);
     assert.deepEqual(flashes(), []);
+  });
+
+  test("a page controller that cannot load is reported like a failing action", async () => {
+    const { router, routes, route, page } = await started("/");
+    const { onFirstUse } = await page.import("js/route.js");
+    routes.unshift(
+      route(
+        "/gone",
+        onFirstUse("GoneController", () => Promise.reject(new Error("404 gone.js"))),
+        "show",
+      ),
+      route(
+        "/unnamed",
+        onFirstUse("MissingController", async () => ({})),
+        "show",
+      ),
+    );
+    await assert.rejects(router.dispatch("/gone"), /404 gone\.js/);
+    await assert.rejects(router.dispatch("/unnamed"), /MissingController/);
+    const flashes = [...document.querySelectorAll("#flash-container [data-failure] span")];
+    assert.deepEqual(
+      flashes.map((f) => f.textContent),
+      ["Something went wrong: the module of MissingController does not export it"],
+    );
+  });
+
+  test("a page still loading its controller gives way to a later one", async () => {
+    const { router, routes, route, page } = await started("/");
+    const { onFirstUse } = await page.import("js/route.js");
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    const Slow = controllerNamed("Slow");
+    routes.unshift(
+      route(
+        "/slow/N",
+        onFirstUse("Slow", () => held.then(() => ({ Slow }))),
+        "show",
+        ["id"],
+      ),
+    );
+    const slow = router.dispatch("/slow/1");
+    await router.dispatch("/reports");
+    release();
+    await slow;
+    assert.deepEqual(served.at(-1), ["Reports", "index", {}]);
+    // Loaded once, it serves its next visit.
+    await router.dispatch("/slow/2");
+    assert.deepEqual(served.at(-1), ["Slow", "show", { id: "2" }]);
+  });
+
+  test("a page's controller can load ahead of its dispatch, and a failure shows on it", async () => {
+    const { router, routes, route, page } = await started("/");
+    const { onFirstUse } = await page.import("js/route.js");
+    const Early = controllerNamed("Early");
+    const loads = [];
+    routes.unshift(
+      route(
+        "/early",
+        onFirstUse("Early", async () => loads.push("early") && { Early }),
+        "show",
+      ),
+      route(
+        "/lost",
+        onFirstUse("Lost", () => Promise.reject(new Error("offline"))),
+        "show",
+      ),
+      route(
+        "/",
+        onFirstUse("Home", async () => loads.push("home") && {}),
+        "show",
+      ),
+    );
+    // The window's document name stands for the root.
+    for (const path of ["/early", "/lost", "/nowhere", "/index.html"]) router.preloadPage(path);
+    await settle();
+    assert.deepEqual(loads, ["early", "home"]);
+    await router.dispatch("/early");
+    assert.deepEqual(served.at(-1), ["Early", "show", {}]);
+    await assert.rejects(router.dispatch("/lost"), /offline/);
   });
 
   test("a page is drawn into the content area", async () => {

@@ -8,7 +8,7 @@ import { isTokenValid, restoreDesktopSession } from "./session_restore.js";
 import { authStoreDesktop } from "./auth_store_desktop.js";
 import { behaviours } from "./controllers/index.js";
 import { shell } from "./mvc/views/layouts/shell.js";
-import { initRouter } from "./router.js";
+import { initRouter, preloadPage } from "./router.js";
 import { reportFailure, watchForFailures } from "./failure_report.js";
 import { openLaunchStatementFile, startStatementFileReceiver } from "./statement_file_receiver.js";
 
@@ -55,6 +55,8 @@ export function startBehaviours(root = document.documentElement) {
 }
 
 export async function boot() {
+  // The first page's code loads while the database opens.
+  preloadPage(window.location.pathname);
   try {
     await initDb();
     await runMigrations();

@@ -17,3 +17,32 @@ export function route(path, controller, action, params = []) {
   }
   return { path, pattern, controller, action, params };
 }
+
+// A page controller that the route table names before its module is loaded:
+// `load` imports the module, whose export `name` is the controller class.
+class DeferredController {
+  #load;
+
+  constructor(name, load) {
+    this.name = name;
+    this.#load = load;
+  }
+
+  async load() {
+    const module = await this.#load();
+    const controller = module[this.name];
+    if (typeof controller !== "function") {
+      throw new Error(`the module of ${this.name} does not export it`);
+    }
+    return controller;
+  }
+}
+
+export function onFirstUse(name, load) {
+  return new DeferredController(name, load);
+}
+
+// The class behind a route's controller, loading its module first if need be.
+export function controllerClass(controller) {
+  return controller instanceof DeferredController ? controller.load() : controller;
+}

@@ -1,6 +1,7 @@
 // Maps the window's path to one action of a fresh page controller, keeps the
 // history in step and marks the active navigation links.
 import { routes } from "./routes.js";
+import { controllerClass } from "./route.js";
 import { isActiveLink } from "./mvc/views/layouts/shell.js";
 import { setNavigator } from "./navigation.js";
 import { clearFailures, reportFailure } from "./failure_report.js";
@@ -37,6 +38,9 @@ export function markActiveLinks(path) {
   }
 }
 
+// The path the window opens on, which the router shows as the root "/".
+const DOCUMENT_PATH = "/index.html";
+
 function showNotFound(path) {
   const main = document.getElementById("main-content");
   if (!main) return;
@@ -47,8 +51,13 @@ function showNotFound(path) {
 }
 
 // A failing action is shown to the user and still rejects, so that it also
-// reaches the page's unhandled-error report.
+// reaches the page's unhandled-error report. A page whose controller is still
+// loading when another dispatch starts is dropped: the later page is the one
+// the window should show.
+let dispatches = 0;
+
 export async function dispatch(path, table = routes) {
+  const turn = ++dispatches;
   markActiveLinks(path);
   clearFailures();
   const found = matchRoute(path, table);
@@ -58,16 +67,25 @@ export async function dispatch(path, table = routes) {
   }
   const params = buildParams(found.params, window.location.search);
   try {
-    const controller = new found.route.controller();
+    const Controller = await controllerClass(found.route.controller);
+    if (turn !== dispatches) return;
+    const controller = new Controller();
     const action = controller[found.route.action];
     if (typeof action !== "function") {
-      throw new Error(`${found.route.controller.name} has no action ${found.route.action}`);
+      throw new Error(`${Controller.name} has no action ${found.route.action}`);
     }
     await action.call(controller, params);
   } catch (error) {
     reportFailure(error);
     throw error;
   }
+}
+
+// Starts loading the controller of path's page, so that it is ready when the
+// router dispatches there; a failure shows when it does.
+export function preloadPage(path) {
+  const found = matchRoute(path === DOCUMENT_PATH ? "/" : path);
+  if (found) void Promise.resolve(controllerClass(found.route.controller)).catch(() => {});
 }
 
 // Returns at once; the page draws when its action gets there.
@@ -88,13 +106,16 @@ function onPopState() {
   void dispatch(window.location.pathname);
 }
 
+// Resolves once the window's first page is drawn.
 export function initRouter() {
   // The window opens on the document's own name; the app's root is "/".
-  if (window.location.pathname === "/index.html") {
+  if (window.location.pathname === DOCUMENT_PATH) {
     window.history.replaceState(window.history.state, "", `/${window.location.search}`);
   }
   window.addEventListener("popstate", onPopState);
   document.addEventListener("click", onClick);
   // Start-up time to the first page, as profilers and the benchmarks read it.
-  void dispatch(window.location.pathname).then(() => performance.mark("quenfold:first-page-drawn"));
+  const firstPage = dispatch(window.location.pathname);
+  void firstPage.then(() => performance.mark("quenfold:first-page-drawn"));
+  return firstPage;
 }

@@ -12,21 +12,65 @@
 // and then the pages reached only from buttons: /imports/new  ·
 //   /merchant_rules/new  ·  /merchant_rules/N/edit  ·  /merchant_rules
 // e.g. route("/transactions/N/splits/new", TransactionSplitsController, "new", ["transactionId"])
-import { route } from "./route.js";
-import { TransactionsController } from "./mvc/controllers/transactions_controller.js";
-import { TransactionSplitsController } from "./mvc/controllers/transaction_splits_controller.js";
-import { BudgetsController } from "./mvc/controllers/budgets_controller.js";
-import { BudgetCategoriesController } from "./mvc/controllers/budget_categories_controller.js";
-import { AccountsController } from "./mvc/controllers/accounts_controller.js";
-import { CategoryGroupsController } from "./mvc/controllers/category_groups_controller.js";
-import { DashboardController } from "./mvc/controllers/dashboard_controller.js";
-import { SinkingFundsController } from "./mvc/controllers/sinking_funds_controller.js";
-import { ReportsController } from "./mvc/controllers/reports_controller.js";
-import { DataController } from "./mvc/controllers/data_controller.js";
-import { BillingController } from "./mvc/controllers/billing_controller.js";
-import { BanksController } from "./mvc/controllers/banks_controller.js";
-import { ImportsController } from "./mvc/controllers/imports_controller.js";
-import { MerchantRulesController } from "./mvc/controllers/merchant_rules_controller.js";
+// A page controller's module, with its views and models, loads on the first
+// visit of one of its pages, so that none of them holds up the first paint.
+import { onFirstUse, route } from "./route.js";
+const TransactionsController = onFirstUse(
+  "TransactionsController",
+  () => import("./mvc/controllers/transactions_controller.js"),
+);
+const TransactionSplitsController = onFirstUse(
+  "TransactionSplitsController",
+  () => import("./mvc/controllers/transaction_splits_controller.js"),
+);
+const BudgetsController = onFirstUse(
+  "BudgetsController",
+  () => import("./mvc/controllers/budgets_controller.js"),
+);
+const BudgetCategoriesController = onFirstUse(
+  "BudgetCategoriesController",
+  () => import("./mvc/controllers/budget_categories_controller.js"),
+);
+const AccountsController = onFirstUse(
+  "AccountsController",
+  () => import("./mvc/controllers/accounts_controller.js"),
+);
+const CategoryGroupsController = onFirstUse(
+  "CategoryGroupsController",
+  () => import("./mvc/controllers/category_groups_controller.js"),
+);
+const DashboardController = onFirstUse(
+  "DashboardController",
+  () => import("./mvc/controllers/dashboard_controller.js"),
+);
+const SinkingFundsController = onFirstUse(
+  "SinkingFundsController",
+  () => import("./mvc/controllers/sinking_funds_controller.js"),
+);
+const ReportsController = onFirstUse(
+  "ReportsController",
+  () => import("./mvc/controllers/reports_controller.js"),
+);
+const DataController = onFirstUse(
+  "DataController",
+  () => import("./mvc/controllers/data_controller.js"),
+);
+const BillingController = onFirstUse(
+  "BillingController",
+  () => import("./mvc/controllers/billing_controller.js"),
+);
+const BanksController = onFirstUse(
+  "BanksController",
+  () => import("./mvc/controllers/banks_controller.js"),
+);
+const ImportsController = onFirstUse(
+  "ImportsController",
+  () => import("./mvc/controllers/imports_controller.js"),
+);
+const MerchantRulesController = onFirstUse(
+  "MerchantRulesController",
+  () => import("./mvc/controllers/merchant_rules_controller.js"),
+);
 
 export const routes = [
   route("/", DashboardController, "show"),

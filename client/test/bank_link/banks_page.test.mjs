@@ -84,6 +84,7 @@ test("billing leaves for /billing; unknown kinds are ignored", async () => {
   await openBanks();
   await send(result("plaid-link-billing"));
   await app.until(() => path() === "/billing");
+  await app.until(() => document.querySelector("[data-controller=billing]"), "the billing page");
 });
 
 test("a window that cannot open shows the host's detail and drops the subscription", async () => {

@@ -34,7 +34,8 @@ export async function openApp(path) {
   useWindowGlobals(dom.window);
   const application = startBehaviours(document.documentElement);
   document.body.innerHTML = shell(path);
-  initRouter();
+  // A failing first page has been reported in the window; tests read it there.
+  await initRouter().catch(() => {});
   await settle();
   return {
     dom,

@@ -5,6 +5,16 @@ import { spendingReport } from "../models/spending_report.js";
 import { reportsBadMonth, reportsIndex } from "../views/reports/index.js";
 import { spendingChartConfig, trendChartConfig } from "../views/reports/charts.js";
 
+// The charting library (a script that sets the global `Chart`) loads with
+// the first reports page rather than with the window.
+let chartLibrary = null;
+function loadChartLibrary() {
+  chartLibrary ??= import("/assets/chart.umd.min.js").catch((error) => {
+    console.warn("[reports] charting library not loaded:", error?.message ?? error);
+  });
+  return chartLibrary;
+}
+
 export class ReportsController extends ApplicationController {
   async index({ month } = {}) {
     const chosen = month === undefined ? currentMonth() : month;
@@ -13,7 +23,7 @@ export class ReportsController extends ApplicationController {
       this.#watchPicker();
       return;
     }
-    const report = await spendingReport(chosen);
+    const [report] = await Promise.all([spendingReport(chosen), loadChartLibrary()]);
     this.render(reportsIndex(report));
     this.#watchPicker();
     this.#drawCharts(report);

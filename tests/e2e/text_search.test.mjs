@@ -148,7 +148,21 @@ test("every search lists the rows the plain LIKE lists, also after edits", async
   await app.sql("UPDATE transactions SET merchant_name = 'Chase Coffee' WHERE id = ?", [ids[9]]);
   await app.sql("DELETE FROM transactions WHERE id = ?", [ids[5]]);
   await app.sql("UPDATE transactions SET deleted_at = '2024-07-01' WHERE id = ?", [ids[6]]);
-  assert.deepEqual((await listed("coffee", true)).ids, [ids[9]]);
+  // A bank sync writes through an upsert, whose conflict handling reaches the
+  // triggers' statements too: a new row, then the same row renamed twice.
+  for (const name of ["Espresso Bar", "Espresso Bar & Coffee", "Espresso Bar Coffee"]) {
+    await app.sql(
+      `INSERT INTO transactions (account_id, name, amount, date, plaid_transaction_id)
+       VALUES (1, ?, 3, '2024-03-03', 'bank-row-1')
+       ON CONFLICT (plaid_transaction_id) WHERE plaid_transaction_id IS NOT NULL
+       DO UPDATE SET name = excluded.name`,
+      [name],
+    );
+  }
+  const [{ id: banked }] = await app.sql(
+    "SELECT id FROM transactions WHERE plaid_transaction_id = 'bank-row-1'",
+  );
+  assert.deepEqual((await listed("coffee", true)).ids.sort(), [ids[9], banked].sort());
   assert.deepEqual((await listed("tea h", true)).ids, [ids[0]]);
   await assertSameAsLike("after edits");
 });

@@ -277,6 +277,9 @@ WHERE deleted_at IS NULL
       "name, merchant_name, tokenize='trigram', detail='none', columnsize=0)",
   },
   {
+    // The triggers below note a row only when it is not noted yet, rather than
+    // with OR IGNORE: an upsert's own conflict handling overrides the OR clause
+    // of every statement its triggers run.
     version: 37,
     needs: "fts5",
     sql: "CREATE TABLE IF NOT EXISTS transactions_search_pending (id INTEGER PRIMARY KEY)",
@@ -286,7 +289,8 @@ WHERE deleted_at IS NULL
     needs: "fts5",
     sql: `CREATE TRIGGER IF NOT EXISTS transactions_search_after_insert
       AFTER INSERT ON transactions BEGIN
-        INSERT OR IGNORE INTO transactions_search_pending (id) VALUES (new.id);
+        INSERT INTO transactions_search_pending (id)
+          SELECT new.id WHERE NOT EXISTS (SELECT 1 FROM transactions_search_pending WHERE id = new.id);
       END`,
   },
   {
@@ -294,8 +298,10 @@ WHERE deleted_at IS NULL
     needs: "fts5",
     sql: `CREATE TRIGGER IF NOT EXISTS transactions_search_after_update
       AFTER UPDATE OF id, name, merchant_name ON transactions BEGIN
-        INSERT OR IGNORE INTO transactions_search_pending (id) VALUES (old.id);
-        INSERT OR IGNORE INTO transactions_search_pending (id) VALUES (new.id);
+        INSERT INTO transactions_search_pending (id)
+          SELECT old.id WHERE NOT EXISTS (SELECT 1 FROM transactions_search_pending WHERE id = old.id);
+        INSERT INTO transactions_search_pending (id)
+          SELECT new.id WHERE NOT EXISTS (SELECT 1 FROM transactions_search_pending WHERE id = new.id);
       END`,
   },
   {
@@ -303,7 +309,8 @@ WHERE deleted_at IS NULL
     needs: "fts5",
     sql: `CREATE TRIGGER IF NOT EXISTS transactions_search_after_delete
       AFTER DELETE ON transactions BEGIN
-        INSERT OR IGNORE INTO transactions_search_pending (id) VALUES (old.id);
+        INSERT INTO transactions_search_pending (id)
+          SELECT old.id WHERE NOT EXISTS (SELECT 1 FROM transactions_search_pending WHERE id = old.id);
       END`,
   },
   {

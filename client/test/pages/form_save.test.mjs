@@ -66,6 +66,9 @@ test("a save that fails gives the form back, says why, and the next submit saves
 
   form.requestSubmit();
   await app.until(() => window.location.pathname === "/sinking_funds");
+  // The list page loads its code on first use: let it draw before the window
+  // goes away.
+  await app.until(() => app.main().textContent.includes("Trip"), "the fund in the list");
   assert.equal(await count("sinking_funds"), 1);
 });
 

@@ -18,14 +18,12 @@ import {
   startSandbox,
 } from "../../client/test/proxy/support/sandbox.mjs";
 import { LOCAL_SERVER, makeDirs, startApp, waitFor } from "./support/app.mjs";
+import { accessToken } from "./support/session.mjs";
 import { textOf, visit, waitForShell } from "./support/page_helpers.mjs";
 
 // An access token whose expiry has passed (and whose signature the proxy
 // refuses as well): what a page holds after a long pause.
-function expiredToken() {
-  const part = (value) => Buffer.from(JSON.stringify(value)).toString("base64url");
-  return `${part({ alg: "HS256", typ: "JWT" })}.${part({ exp: Math.floor(Date.now() / 1000) - 60, actor_id: 1 })}.x`;
-}
+const expiredToken = () => accessToken({ expiresIn: -60 });
 
 // Every file below `dir`, with its path.
 function filesBelow(dir) {

@@ -12,13 +12,11 @@ import {
   startSandbox,
 } from "../../client/test/proxy/support/sandbox.mjs";
 import { BUILTIN_ORIGIN, makeDirs, startApp, waitFor } from "./support/app.mjs";
+import { accessToken } from "./support/session.mjs";
 
 // An access token whose expiry has passed; the program never checks the
 // signature, and the proxy is not asked to accept it.
-function expiredToken() {
-  const part = (value) => Buffer.from(JSON.stringify(value)).toString("base64url");
-  return `${part({ alg: "HS256" })}.${part({ exp: Math.floor(Date.now() / 1000) - 60, actor_id: 1 })}.x`;
-}
+const expiredToken = () => accessToken({ expiresIn: -60 });
 
 describe("sign-in and session", { skip: sandboxMissing }, () => {
   let sandbox;

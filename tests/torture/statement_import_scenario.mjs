@@ -9,6 +9,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { waitFor } from "../e2e/support/app.mjs";
+import { ofxStatement } from "../e2e/support/ofx_statement.mjs";
 import { rows } from "./database.mjs";
 import { dbOf, outcome } from "./outcome.mjs";
 
@@ -23,27 +24,7 @@ function ofxFile(k) {
       `<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>${day(i)}<TRNAMT>-${(i % 97) + 1}.25` +
       `<FITID>F${k}-${i}<NAME>S${k}-${i}</STMTTRN>`,
   );
-  return [
-    "OFXHEADER:100",
-    "DATA:OFXSGML",
-    "VERSION:102",
-    "SECURITY:NONE",
-    "ENCODING:USASCII",
-    "CHARSET:1252",
-    "COMPRESSION:NONE",
-    "OLDFILEUID:NONE",
-    "NEWFILEUID:NONE",
-    "",
-    "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS><DTSERVER>20240131",
-    "<LANGUAGE>ENG</SONRS></SIGNONMSGSRSV1><BANKMSGSRSV1><STMTTRNRS><TRNUID>1",
-    "<STATUS><CODE>0<SEVERITY>INFO</STATUS><STMTRS><CURDEF>USD<BANKACCTFROM>",
-    "<BANKID>021000021<ACCTID>000555000111<ACCTTYPE>CHECKING</BANKACCTFROM>",
-    "<BANKTRANLIST><DTSTART>20240101<DTEND>20240131",
-    ...transactions,
-    "</BANKTRANLIST><LEDGERBAL><BALAMT>1000.00<DTASOF>20240131</LEDGERBAL></STMTRS>",
-    "</STMTTRNRS></BANKMSGSRSV1></OFX>",
-    "",
-  ].join("\r\n");
+  return ofxStatement({ accountId: "000555000111", balance: "1000.00", transactions });
 }
 
 function fileOf(state, k) {

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -294,6 +296,98 @@ TEST_F(SqlServiceTest, CloseAllClosesEveryConnectionUntilLoadedAgain) {
   fs::remove(dirs.data() / "quenfold.db");
   ASSERT_TRUE(load(kDb));
   EXPECT_EQ(value(select(kDb, "SELECT count(*) AS n FROM sqlite_master")), "[{\"n\":0}]");
+}
+
+// Queries run on read-only connections while the writer is idle. Whatever
+// connection answers, a query sees every write sent before it: one whose
+// reply came back, and one still queued.
+TEST_F(SqlServiceTest, QueriesSeeEveryWriteSentBeforeThem) {
+  ASSERT_TRUE(load(kDb));
+  ASSERT_TRUE(execute(kDb, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
+  for (int i = 1; i <= 100; ++i) {
+    ASSERT_TRUE(execute(kDb, "INSERT INTO t (v) VALUES ('answered')"));
+    // Sent without waiting for its reply, right before the query.
+    sql.execute(kDb, "UPDATE t SET v = 'queued' WHERE id = ?", {i}, [](Result<std::string>) {});
+    ASSERT_EQ(value(select(kDb, "SELECT count(*) AS n, max(v) AS v FROM t WHERE id = ?", {i})),
+              "[{\"n\":1,\"v\":\"queued\"}]")
+        << "row " << i;
+  }
+}
+
+// Writes from one thread and queries from another: no write is lost, and a
+// query never sees less than the query before it (no reader answers from an
+// older snapshot).
+TEST_F(SqlServiceTest, ConcurrentReadsNeitherLoseWritesNorGoBackInTime) {
+  ASSERT_TRUE(load(kDb));
+  ASSERT_TRUE(execute(kDb, "CREATE TABLE t (id INTEGER PRIMARY KEY)"));
+  constexpr int kWrites = 300;
+  std::thread writer([&] {
+    for (int i = 0; i < kWrites; ++i) ASSERT_TRUE(execute(kDb, "INSERT INTO t DEFAULT VALUES"));
+  });
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&] {
+      int64_t seen = 0;
+      for (int i = 0; i < 200; ++i) {
+        auto rows = select(kDb, "SELECT count(*) AS n FROM t");
+        ASSERT_TRUE(rows) << rows.error().message;
+        const int64_t n = json::parse(*rows)[0]["n"].get<int64_t>();
+        ASSERT_GE(n, seen);
+        seen = n;
+      }
+    });
+  }
+  writer.join();
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(value(select(kDb, "SELECT count(*) AS n FROM t")),
+            "[{\"n\":" + std::to_string(kWrites) + "}]");
+}
+
+// A transaction a caller began stays with the writer: its own queries see
+// its rows, and only its end shows the outcome to everyone.
+TEST_F(SqlServiceTest, QueriesInsideAnOpenTransactionSeeItsRows) {
+  ASSERT_TRUE(load(kDb));
+  ASSERT_TRUE(execute(kDb, "CREATE TABLE t (x)"));
+  ASSERT_TRUE(execute(kDb, "BEGIN"));
+  ASSERT_TRUE(execute(kDb, "INSERT INTO t VALUES (1)"));
+  EXPECT_EQ(value(select(kDb, "SELECT count(*) AS n FROM t")), "[{\"n\":1}]");
+  ASSERT_TRUE(execute(kDb, "ROLLBACK"));
+  EXPECT_EQ(value(select(kDb, "SELECT count(*) AS n FROM t")), "[{\"n\":0}]");
+}
+
+TEST(SqlServiceRouting, TellsASingleSelectFromEverythingElse) {
+  const std::pair<const char*, bool> cases[] = {
+      {"SELECT 1", true},
+      {"  select x FROM t;  ", true},
+      {"-- lead\n/* c */ SELECT 1; -- trail", true},
+      {"SELECT 'a;b', \"c;d\", [e;f], `g;h` FROM t", true},
+      {"SELECT 'it''s; here'", true},
+      {"SELECT 1; SELECT 2", false},
+      {"SELECT 1; DELETE FROM t", false},
+      {"SELECT '; --' ; DELETE FROM t", false},
+      {"SELECT 'unterminated; DELETE FROM t", false},
+      {"INSERT INTO t VALUES (1)", false},
+      {"WITH x AS (SELECT 1) SELECT * FROM x", false},
+      {"PRAGMA quick_check", false},
+      {"SELEC 1", false},
+      {"", false},
+  };
+  for (const auto& [text, single] : cases) {
+    EXPECT_EQ(SqlService::is_single_select(text), single) << text;
+  }
+}
+
+TEST_F(SqlServiceTest, ReadOnlyConnectionsRefuseWritesAndKeepThatSetting) {
+  ASSERT_TRUE(load(kDb));
+  ASSERT_TRUE(execute(kDb, "CREATE TABLE t (x)"));
+  auto reader = SqlConnection::open(dirs.data() / "quenfold.db", dirs, SqlAccess::read_only);
+  ASSERT_TRUE(reader) << reader.error().message;
+  EXPECT_FALSE((*reader)->execute("INSERT INTO t VALUES (1)", json::array()));
+  const auto unset = (*reader)->execute("PRAGMA query_only = 0", json::array());
+  ASSERT_FALSE(unset);
+  EXPECT_EQ(unset.error().message, "PRAGMA query_only cannot be changed");
+  EXPECT_EQ(value((*reader)->select_json("SELECT count(*) AS n FROM t", json::array())),
+            "[{\"n\":0}]");
 }
 
 }  // namespace

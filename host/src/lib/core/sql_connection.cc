@@ -109,7 +109,7 @@ void append_column(std::string& out, sqlite3_stmt* stmt, int i) {
 }  // namespace
 
 Result<std::unique_ptr<SqlConnection>> SqlConnection::open(const fs::path& file,
-                                                           const AppDirs& dirs) {
+                                                           const AppDirs& dirs, SqlAccess access) {
   // Even reading needs writes beside the file (the write-ahead log and its
   // index): a directory that refuses them is named as the reason, instead of
   // a later "unable to open database file" about a file the user never sees.
@@ -131,8 +131,14 @@ Result<std::unique_ptr<SqlConnection>> SqlConnection::open(const fs::path& file,
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_busy_timeout(db, 5000);
-  sqlite3_exec(db, "PRAGMA foreign_keys = OFF; PRAGMA journal_mode = WAL;", nullptr, nullptr,
-               nullptr);
+  if (access == SqlAccess::read_only) {
+    // The authorizer installed below keeps pages from turning this off.
+    sqlite3_exec(db, "PRAGMA foreign_keys = OFF; PRAGMA query_only = 1;", nullptr, nullptr,
+                 nullptr);
+  } else {
+    sqlite3_exec(db, "PRAGMA foreign_keys = OFF; PRAGMA journal_mode = WAL;", nullptr, nullptr,
+                 nullptr);
+  }
   sqlite3_set_authorizer(db, &SqlConnection::authorize, connection.get());
   return connection;
 }

@@ -33,10 +33,15 @@ struct BatchStatement {
   nlohmann::json bind = nlohmann::json::array();
 };
 
+// What a connection may do: a reader runs queries only (SQLite's query_only),
+// and leaves the file's journal mode to the writer.
+enum class SqlAccess { read_write, read_only };
+
 class SqlConnection {
  public:
   static Result<std::unique_ptr<SqlConnection>> open(const std::filesystem::path& file,
-                                                     const AppDirs& dirs);
+                                                     const AppDirs& dirs,
+                                                     SqlAccess access = SqlAccess::read_write);
   ~SqlConnection();
   SqlConnection(const SqlConnection&) = delete;
   SqlConnection& operator=(const SqlConnection&) = delete;
@@ -48,6 +53,8 @@ class SqlConnection {
   // All statements inside one immediate transaction; rolled back on the
   // first error.
   Result<std::vector<ExecuteResult>> execute_batch(const std::vector<BatchStatement>& statements);
+  // Whether a transaction a statement began ("BEGIN") is still open.
+  bool in_transaction() const { return !sqlite3_get_autocommit(m_db); }
 
  private:
   SqlConnection(sqlite3* db, const AppDirs& dirs) : m_db(db), m_dirs(dirs) {}

@@ -1,6 +1,9 @@
 #include "sql_service.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <thread>
 
 #include "json_text.h"
 
@@ -8,12 +11,59 @@ namespace fs = std::filesystem;
 
 namespace quenfold {
 
-struct SqlService::Database {
+// A read-only connection with the worker that drives it; the connection is
+// opened by the reader's first query.
+struct SqlService::Reader {
   std::unique_ptr<SqlConnection> connection;  // touched on the worker only
+  size_t queued = 0;                          // guarded by Database::mutex
+  Worker worker{"sql-read"};
+};
+
+// Members are destroyed bottom up: the workers finish their queues before
+// the connections they drive close.
+struct SqlService::Database {
+  Database(fs::path file, AppDirs dirs, size_t reader_count)
+      : file(std::move(file)), dirs(std::move(dirs)) {
+    for (size_t i = 0; i < reader_count; ++i) readers.push_back(std::make_unique<Reader>());
+  }
+
+  const fs::path file;
+  const AppDirs dirs;
+  std::unique_ptr<SqlConnection> connection;  // the writer; touched on `worker` only
+  std::atomic<bool> loaded = false;           // the writer's connection is open
+  std::mutex mutex;
+  size_t writer_queued = 0;  // jobs posted to the writer, not finished; guarded by mutex
+  // The writer holds a transaction open that a caller began: queries go to
+  // the writer, which sees its uncommitted rows. Guarded by mutex.
+  bool writer_in_transaction = false;
+  std::vector<std::unique_ptr<Reader>> readers;
   Worker worker{"sql"};
 };
 
 namespace {
+
+// Readers per database: as many queries at once as the processor runs, within
+// reason (a page issues at most a handful together).
+size_t reader_count() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4); }
+
+// Skips white space and comments from `i`; returns the index of the next
+// character that is neither.
+size_t skip_blank(std::string_view sql, size_t i) {
+  while (i < sql.size()) {
+    if (std::isspace(static_cast<unsigned char>(sql[i]))) {
+      ++i;
+    } else if (sql.substr(i, 2) == "--") {
+      const size_t end = sql.find('\n', i);
+      i = end == std::string_view::npos ? sql.size() : end + 1;
+    } else if (sql.substr(i, 2) == "/*") {
+      const size_t end = sql.find("*/", i + 2);
+      i = end == std::string_view::npos ? sql.size() : end + 2;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
 
 std::string execute_result_json(const ExecuteResult& r) {
   std::string out = "{\"rowsAffected\":";
@@ -48,6 +98,33 @@ Result<fs::path> SqlService::resolve_url(const std::string& url) const {
   return *confined;
 }
 
+bool SqlService::is_single_select(std::string_view sql) {
+  size_t i = skip_blank(sql, 0);
+  constexpr std::string_view kSelect = "select";
+  if (sql.size() - i < kSelect.size()) return false;
+  for (size_t k = 0; k < kSelect.size(); ++k) {
+    if (std::tolower(static_cast<unsigned char>(sql[i + k])) != kSelect[k]) return false;
+  }
+  i += kSelect.size();
+  // Up to the end of the statement, past quoted names and literals, comments.
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      const size_t end = sql.find(close, i + 1);
+      if (end == std::string_view::npos) return false;
+      i = end + 1;  // a doubled quote reads as two literals in a row: same extent
+    } else if (c == ';') {
+      return skip_blank(sql, i + 1) == sql.size();
+    } else if (sql.substr(i, 2) == "--" || sql.substr(i, 2) == "/*") {
+      i = skip_blank(sql, i);
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
 std::shared_ptr<SqlService::Database> SqlService::find(const std::string& url) {
   std::lock_guard lock(m_mutex);
   const auto it = m_databases.find(url);
@@ -61,22 +138,44 @@ void SqlService::load(const std::string& url, Reply reply) {
   {
     std::lock_guard lock(m_mutex);
     auto& slot = m_databases[url];
-    if (!slot) slot = std::make_shared<Database>();
+    if (!slot) slot = std::make_shared<Database>(*file, m_dirs, reader_count());
     database = slot;
   }
-  database->worker.post([dirs = m_dirs, database, url, path = *file, reply = std::move(reply)] {
-    if (!database->connection) {
-      std::error_code ec;
-      fs::create_directories(path.parent_path(), ec);
-      if (ec)
-        return reply(error("cannot create " + path.parent_path().string() + ": " + ec.message()));
-      auto opened = SqlConnection::open(path, dirs);
-      if (!opened) return reply(opened.error());
-      database->connection = std::move(*opened);
+  post_to_writer(
+      database, [database, url, path = *file, reply = std::move(reply)]() -> std::function<void()> {
+        if (!database->connection) {
+          std::error_code ec;
+          fs::create_directories(path.parent_path(), ec);
+          if (ec) {
+            const std::string message =
+                "cannot create " + path.parent_path().string() + ": " + ec.message();
+            return [reply, message] { reply(error(message)); };
+          }
+          auto opened = SqlConnection::open(path, database->dirs);
+          if (!opened) return [reply, failure = opened.error()] { reply(failure); };
+          database->connection = std::move(*opened);
+          database->loaded = true;
+        }
+        std::string out;
+        append_json_string(out, url);
+        return [reply, out] { reply(out); };
+      });
+}
+
+void SqlService::post_to_writer(const std::shared_ptr<Database>& database, WriterJob job) {
+  {
+    std::lock_guard lock(database->mutex);
+    ++database->writer_queued;
+  }
+  database->worker.post([database, job = std::move(job)] {
+    auto send = job();
+    {
+      std::lock_guard lock(database->mutex);
+      --database->writer_queued;
+      database->writer_in_transaction =
+          database->connection && database->connection->in_transaction();
     }
-    std::string out;
-    append_json_string(out, url);
-    reply(out);
+    send();
   });
 }
 
@@ -89,43 +188,81 @@ Error not_loaded(const std::string& url) { return error("database " + url + " is
 void SqlService::select(const std::string& url, std::string sql, nlohmann::json bind, Reply reply) {
   auto database = find(url);
   if (!database) return reply(not_loaded(url));
-  database->worker.post(
-      [database, url, sql = std::move(sql), bind = std::move(bind), reply = std::move(reply)] {
-        if (!database->connection) return reply(not_loaded(url));
-        reply(database->connection->select_json(sql, bind));
-      });
+  Reader* reader = nullptr;
+  if (is_single_select(sql)) {
+    std::lock_guard lock(database->mutex);
+    if (database->writer_queued == 0 && !database->writer_in_transaction) {
+      reader = std::min_element(database->readers.begin(), database->readers.end(),
+                                [](const auto& a, const auto& b) { return a->queued < b->queued; })
+                   ->get();
+      ++reader->queued;
+    }
+  }
+  if (!reader) {
+    return post_to_writer(database,
+                          [database, url, sql = std::move(sql), bind = std::move(bind),
+                           reply = std::move(reply)]() -> std::function<void()> {
+                            if (!database->connection)
+                              return [reply, url] { reply(not_loaded(url)); };
+                            return [reply, rows = database->connection->select_json(sql, bind)] {
+                              reply(rows);
+                            };
+                          });
+  }
+  reader->worker.post([database, reader, url, sql = std::move(sql), bind = std::move(bind),
+                       reply = std::move(reply)] {
+    Result<std::string> rows = not_loaded(url);
+    if (database->loaded) {
+      if (!reader->connection) {
+        auto opened = SqlConnection::open(database->file, database->dirs, SqlAccess::read_only);
+        if (opened) {
+          reader->connection = std::move(*opened);
+        } else {
+          rows = opened.error();
+        }
+      }
+      if (reader->connection) rows = reader->connection->select_json(sql, bind);
+    }
+    {
+      std::lock_guard lock(database->mutex);
+      --reader->queued;
+    }
+    reply(std::move(rows));
+  });
 }
 
 void SqlService::execute(const std::string& url, std::string sql, nlohmann::json bind,
                          Reply reply) {
   auto database = find(url);
   if (!database) return reply(not_loaded(url));
-  database->worker.post(
-      [database, url, sql = std::move(sql), bind = std::move(bind), reply = std::move(reply)] {
-        if (!database->connection) return reply(not_loaded(url));
-        auto result = database->connection->execute(sql, bind);
-        if (!result) return reply(result.error());
-        reply(execute_result_json(*result));
-      });
+  post_to_writer(database,
+                 [database, url, sql = std::move(sql), bind = std::move(bind),
+                  reply = std::move(reply)]() -> std::function<void()> {
+                   if (!database->connection) return [reply, url] { reply(not_loaded(url)); };
+                   auto result = database->connection->execute(sql, bind);
+                   if (!result) return [reply, failure = result.error()] { reply(failure); };
+                   return [reply, out = execute_result_json(*result)] { reply(out); };
+                 });
 }
 
 void SqlService::execute_batch(const std::string& url, std::vector<BatchStatement> statements,
                                Reply reply) {
   auto database = find(url);
   if (!database) return reply(not_loaded(url));
-  database->worker.post(
-      [database, url, statements = std::move(statements), reply = std::move(reply)] {
-        if (!database->connection) return reply(not_loaded(url));
-        auto results = database->connection->execute_batch(statements);
-        if (!results) return reply(results.error());
-        std::string out = "[";
-        for (size_t i = 0; i < results->size(); ++i) {
-          if (i) out.push_back(',');
-          out += execute_result_json((*results)[i]);
-        }
-        out.push_back(']');
-        reply(out);
-      });
+  post_to_writer(database,
+                 [database, url, statements = std::move(statements),
+                  reply = std::move(reply)]() -> std::function<void()> {
+                   if (!database->connection) return [reply, url] { reply(not_loaded(url)); };
+                   auto results = database->connection->execute_batch(statements);
+                   if (!results) return [reply, failure = results.error()] { reply(failure); };
+                   std::string out = "[";
+                   for (size_t i = 0; i < results->size(); ++i) {
+                     if (i) out.push_back(',');
+                     out += execute_result_json((*results)[i]);
+                   }
+                   out.push_back(']');
+                   return [reply, out] { reply(out); };
+                 });
 }
 
 void SqlService::close_all(Reply reply) {
@@ -135,14 +272,28 @@ void SqlService::close_all(Reply reply) {
     closing.swap(m_databases);
   }
   if (closing.empty()) return reply(std::string("null"));
-  // The last worker to close its connection sends the reply.
-  auto remaining = std::make_shared<std::atomic<size_t>>(closing.size());
+  // Every worker closes its connection after the jobs queued before; the
+  // last one to finish sends the reply.
+  size_t workers = 0;
+  for (const auto& entry : closing) workers += 1 + entry.second->readers.size();
+  auto remaining = std::make_shared<std::atomic<size_t>>(workers);
   auto shared_reply = std::make_shared<Reply>(std::move(reply));
+  auto closed = [remaining, shared_reply] {
+    if (--*remaining == 0) (*shared_reply)(std::string("null"));
+  };
   for (auto& entry : closing) {
-    auto database = entry.second;  // a copy the task can own
-    database->worker.post([database, remaining, shared_reply] {
+    auto database = entry.second;  // a copy the tasks can own
+    for (auto& owned : database->readers) {
+      Reader* reader = owned.get();
+      reader->worker.post([database, reader, closed] {
+        reader->connection.reset();
+        closed();
+      });
+    }
+    database->worker.post([database, closed] {
+      database->loaded = false;
       database->connection.reset();
-      if (--*remaining == 0) (*shared_reply)(std::string("null"));
+      closed();
     });
   }
 }

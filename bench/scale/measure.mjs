@@ -4,6 +4,10 @@
 // Needs a display and a session bus (bench/scale_pages.sh provides both) and
 // QUENFOLD_SQL_DIRECT (the direct-SQLite timer).
 //
+// QUENFOLD_SCALE_PAGES, a comma-separated list of parts of row names
+// ("text filter,unassigned"), keeps only the rows whose name holds one of
+// them (boot and export included); unset, every row is measured.
+//
 // For each page: "drawn" from dispatch to laid out (median of 3 after a
 // warm-up run); "SQL" the page's statements run directly on SQLite; "bridge"
 // the rest of the time the page waited on the host; "block" the longest the
@@ -59,11 +63,17 @@ async function run(app, script, args) {
   return r;
 }
 
+const wanted = (process.env.QUENFOLD_SCALE_PAGES ?? "")
+  .split(",")
+  .map((part) => part.trim())
+  .filter(Boolean);
+const measured = (name) => wanted.length === 0 || wanted.some((part) => name.includes(part));
+
 async function measure(database) {
   const results = new Map();
   const app = await startSignedIn({ database });
   try {
-    results.set("boot to dashboard", { ms: await bootMs(app) });
+    if (measured("boot to dashboard")) results.set("boot to dashboard", { ms: await bootMs(app) });
     // Restarts make new sessions; this one is kept to the end.
     await app.session.setTimeouts({ script: SCRIPT_TIMEOUT_MS });
     await waitFor(
@@ -76,7 +86,7 @@ async function measure(database) {
       "SELECT bc.id FROM budget_categories bc JOIN budgets b ON b.id = bc.budget_id " +
         "WHERE b.month = '2024-06-01' ORDER BY bc.id LIMIT 1",
     );
-    for (const page of PAGES) {
+    for (const page of PAGES.filter((p) => measured(p.name))) {
       const path = page.path.replace("CATEGORY", String(category.id));
       const args = (probe) => [path, page.drawn, Boolean(page.chart), Boolean(page.scroll), probe];
       const times = [];
@@ -94,8 +104,10 @@ async function measure(database) {
       });
     }
     // One export, probed: the heartbeat costs it nothing that matters.
-    const { ms, size, probe } = await run(app, EXPORT, [true]);
-    results.set("export", { ms, block: probe.longest, size });
+    if (measured("export")) {
+      const { ms, size, probe } = await run(app, EXPORT, [true]);
+      results.set("export", { ms, block: probe.longest, size });
+    }
   } finally {
     await app.stop();
   }
@@ -125,7 +137,7 @@ for (const name of sets[0].results.keys()) {
   });
   console.log(name.padEnd(27) + row.join("  "));
 }
-for (const s of sets) {
+for (const s of sets.filter((set) => set.results.has("export"))) {
   const size = s.results.get("export").size;
   console.log(`export of ${s.label}: ${(size / 1e6).toFixed(0)} MB`);
 }

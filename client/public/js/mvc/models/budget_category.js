@@ -44,9 +44,11 @@ export class BudgetCategory extends ApplicationModel {
     const wanted = [...new Set(months)].filter(Boolean);
     if (wanted.length === 0) return Promise.resolve([]);
     const matches = wanted.map(() => "substr(b.month, 1, length(?)) = ?").join(" OR ");
+    // Budgets first: a few hundred months, each with its categories by the
+    // budget index, instead of every category of every month.
     return this.exec(
-      `SELECT c.id, c.name, c.emoji, b.month AS budget_month FROM budget_categories c
-       JOIN budgets b ON b.id = c.budget_id
+      `SELECT c.id, c.name, c.emoji, b.month AS budget_month FROM budgets b
+       CROSS JOIN budget_categories c ON c.budget_id = b.id
        WHERE ${matches}
        ORDER BY b.month DESC, c.name ASC, c.id ASC`,
       wanted.flatMap((month) => [month, month]),

@@ -5,6 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
+import { waitFor } from "./support/app.mjs";
 import { startSignedIn } from "./support/signed_in.mjs";
 
 let app;
@@ -32,6 +33,8 @@ const ROWS = [
   ["purchase 9", "merchant 99"],
   ["ÄÖÜ äöü", "ß straße"],
   ["🍕 Pizza", "Pizza 🍕 Place"],
+  // Holds every third trigram of "chase 99" and its last, not the text.
+  ["Chase sale 99", null],
 ];
 
 const SEARCHES = [
@@ -66,6 +69,10 @@ const SEARCHES = [
   "🍕 p",
   "pizza 🍕",
   "shop card",
+  "chase sale",
+  "sale 99",
+  "spresso bar coffee",
+  "bar & c",
   "nothing like it",
 ];
 
@@ -168,6 +175,15 @@ test("every search lists the rows the plain LIKE lists, also after edits", async
 });
 
 test("the page's search goes through the index and draws what the LIKE finds", async () => {
+  // Changed since the index was last brought up to date: found all the same,
+  // and folded into the index once the page is drawn.
+  await app.insert("transactions", {
+    account_id: 1,
+    name: "PURCHASE CHASE 99",
+    amount: 7,
+    date: "2024-09-09",
+  });
+  assert.notDeepEqual(await app.sql("SELECT id FROM transactions_search_pending"), []);
   await app.go("/transactions?q=chase%2099");
   await app.at("/transactions?q=chase%2099", "#tx-count");
   const plain = await listed("chase 99", false);
@@ -178,4 +194,8 @@ test("the page's search goes through the index and draws what the LIKE finds", a
        .map((c) => Number(c.dataset.transactionAssignIdValue));`,
   );
   assert.deepEqual(drawn, plain.ids);
+  await waitFor(
+    async () => (await app.sql("SELECT id FROM transactions_search_pending")).length === 0,
+    { message: "the changed row folded into the index" },
+  );
 });

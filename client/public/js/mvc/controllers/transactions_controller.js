@@ -38,19 +38,28 @@ function firstPage(pager) {
 export class TransactionsController extends ApplicationController {
   async index(params = {}) {
     const filters = Object.fromEntries(FILTERS.map((k) => [k, params[k] ?? ""]));
-    const textIndex = filters.q !== "" && (await Transaction.readyTextIndex());
+    const textIndex = filters.q !== "" && (await Transaction.textIndexBuilt());
     const pager = new Paginator({
       ...Transaction.listQuery(filters, { textIndex }),
       perPage: PER_PAGE,
     });
-    const [accounts, syncable, unassignedCount, rows] = await Promise.all([
+    // The list first: its queries are the longest, and the host answers
+    // queries in the order they come.
+    const [rows, accounts, syncable, unassignedCount] = await Promise.all([
+      firstPage(pager),
       Account.all(),
       PlaidItem.syncable(),
       Transaction.unassignedCount(),
-      firstPage(pager),
     ]);
     this.render(index({ filters, rows, accounts, syncable, unassignedCount, pager }));
     startEndlessScroll({ pager, renderRow: transactionCard, prepare: offerMonthsOf });
+    // Rows changed since the last fold are among a search's candidates anyway;
+    // folding them once the page is drawn keeps that list short for the next.
+    if (textIndex) {
+      Transaction.foldTextIndex().catch((error) =>
+        console.warn("[transactions] text index not brought up to date:", error?.message ?? error),
+      );
+    }
 
     const form = document.getElementById("tx-filter-form");
     form?.addEventListener("submit", (event) => {

@@ -47,17 +47,23 @@ function query(select, conditions, bind, from = TRANSACTIONS) {
   };
 }
 
-// The trigram index's query for a LIKE text: every three characters in a row
-// of each stretch between wildcards ("%" and "_"), all required. A row the
-// LIKE matches holds each of them, in one name or the other and whatever the
-// case, so the index finds every such row (and some others, which the LIKE
-// then drops). Null when no stretch is three characters long: the index
-// cannot narrow such a search.
+// The trigram index's query for a LIKE text: trigrams of each stretch between
+// wildcards ("%" and "_"), all required. A row the LIKE matches holds every
+// trigram of each stretch, in one name or the other and whatever the case, so
+// any choice of them finds every such row (and some others, which the LIKE
+// then drops). Reading a trigram's rows is the search's main cost and common
+// trigrams name most rows, so each stretch asks for the fewest that cover it
+// end to end: one every three characters, and the last three. Null when no
+// stretch is three characters long: the index cannot narrow such a search.
 export function trigramQuery(text) {
   const trigrams = new Set();
   for (const stretch of String(text).split(/[%_]/)) {
     const chars = [...stretch];
-    for (let i = 0; i + 3 <= chars.length; i++) trigrams.add(chars.slice(i, i + 3).join(""));
+    if (chars.length < 3) continue;
+    const starts = [];
+    for (let i = 0; i + 3 <= chars.length; i += 3) starts.push(i);
+    if (starts.at(-1) !== chars.length - 3) starts.push(chars.length - 3);
+    for (const i of starts) trigrams.add(chars.slice(i, i + 3).join(""));
   }
   if (trigrams.size === 0) return null;
   return [...trigrams].map((t) => `"${t.replaceAll('"', '""')}"`).join(" AND ");
@@ -75,21 +81,27 @@ export class Transaction extends ApplicationModel {
 
   // ---- Queries for paged lists ({ sql, countSql, bind }) ----
 
-  // Whether the text filter's trigram index is built; when it is, folds the
-  // rows changed since the last search into it, in one transaction. A search
-  // with nothing to fold writes nothing.
-  static async readyTextIndex() {
+  // Whether the text filter's trigram index is built (asked once per page
+  // load).
+  static async textIndexBuilt() {
     if (!textIndexed) {
       const rows = await this.exec("SELECT 1 AS yes FROM schema_migrations WHERE version = ?", [
         TEXT_INDEX_VERSION,
       ]);
       textIndexed = rows.length > 0;
-      if (!textIndexed) return false;
     }
+    return textIndexed;
+  }
+
+  // Folds the rows changed since the last fold into the trigram index, in one
+  // transaction; with nothing to fold it writes nothing. Searches find those
+  // rows before the fold too (they read the pending ids besides the index),
+  // only more slowly the more there are.
+  static async foldTextIndex() {
     const [changed] = await this.exec(
       "SELECT EXISTS (SELECT 1 FROM transactions_search_pending) AS any",
     );
-    if (!changed?.any) return true;
+    if (!changed?.any) return;
     await this.batch([
       {
         sql: `DELETE FROM transactions_search
@@ -104,6 +116,12 @@ export class Transaction extends ApplicationModel {
       },
       { sql: "DELETE FROM transactions_search_pending", bind: [] },
     ]);
+  }
+
+  // Whether the trigram index is built; when it is, brings it up to date.
+  static async readyTextIndex() {
+    if (!(await this.textIndexBuilt())) return false;
+    await this.foldTextIndex();
     return true;
   }
 

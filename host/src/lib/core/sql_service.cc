@@ -42,9 +42,11 @@ struct SqlService::Database {
 
 namespace {
 
-// Readers per database: as many queries at once as the processor runs, within
-// reason (a page issues at most a handful together).
-size_t reader_count() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4); }
+// Readers per database: as many queries at once as the processor runs, and
+// at least three, so that a page's quick reads do not wait behind its list's
+// count and page (a page issues at most a handful together). An idle reader
+// costs a thread; its connection opens only once it is needed.
+size_t reader_count() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 3, 4); }
 
 // Skips white space and comments from `i`; returns the index of the next
 // character that is neither.

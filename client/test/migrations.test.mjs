@@ -33,6 +33,7 @@ const INDEXES = [
   "index_transactions_on_deleted_at",
   "index_transactions_on_name_and_merchant_name",
   "index_transactions_on_plaid_transaction_id",
+  "index_transactions_unassigned_live",
   "index_transactions_unassigned_on_date",
   "index_users_on_email",
 ];
@@ -78,7 +79,7 @@ describe("runMigrations", () => {
     assert.deepEqual(await names(db, "index"), INDEXES);
     assert.deepEqual(await versions(db), [
       ...Array.from({ length: 24 }, (_, i) => i + 1),
-      ...[30, 31, 32, 33, 34, 35],
+      ...[30, 31, 32, 33, 34, 35, 42],
     ]);
     assert.equal((await columns(db, "transactions")).at(-1), "original_date");
     assert.deepEqual(logs, [["[migrations]", "transactions after migrations:", 0]]);
@@ -203,6 +204,8 @@ describe("runMigrations", () => {
       "index_transactions_on_name_and_merchant_name transactions(name, merchant_name, deleted_at)",
       "index_transactions_on_plaid_transaction_id transactions(plaid_transaction_id) UNIQUE " +
         "WHERE plaid_transaction_id IS NOT NULL",
+      "index_transactions_unassigned_live transactions(deleted_at) WHERE deleted_at IS NULL " +
+        "AND budget_category_id IS NULL AND is_income = 0 AND untracked = 0",
       "index_transactions_unassigned_on_date transactions(date, id, deleted_at) " +
         "WHERE budget_category_id IS NULL AND is_income = 0 AND untracked = 0",
       "index_users_on_email users(email) UNIQUE",
@@ -309,6 +312,6 @@ describe("runMigrations", () => {
     const next = newPage();
     await (await next.import("js/db.js")).initDb();
     await (await next.import("js/migrations.js")).runMigrations();
-    assert.equal((await versions(db)).length, 30);
+    assert.equal((await versions(db)).length, 31);
   });
 });

@@ -321,6 +321,23 @@ WHERE deleted_at IS NULL
     sql: `INSERT INTO transactions_search (rowid, name, merchant_name)
       SELECT id, name, merchant_name FROM transactions`,
   },
+  {
+    // The count of live unassigned transactions from the narrowest entries
+    // there are: no date, no row, no deleted ones to skip.
+    version: 42,
+    sql:
+      "CREATE INDEX IF NOT EXISTS index_transactions_unassigned_live " +
+      "ON transactions (deleted_at) WHERE deleted_at IS NULL " +
+      "AND budget_category_id IS NULL AND is_income = 0 AND untracked = 0",
+  },
+  {
+    // The trigram index as it was first filled is many small segments, and a
+    // search reads each of them; merged into one, its lists read in one go.
+    // Later folds add small segments that the index merges as it goes.
+    version: 43,
+    needs: "fts5",
+    sql: "INSERT INTO transactions_search (transactions_search) VALUES ('optimize')",
+  },
 ];
 
 async function countTransactions() {

@@ -33,18 +33,27 @@ const withAccount = (from) => `SELECT t.*, COALESCE(a.name, '') AS account_name
   FROM ${from} LEFT JOIN accounts a ON a.id = t.account_id`;
 const WITH_ACCOUNT = withAccount(TRANSACTIONS);
 
-// Lists walk the date index. A count of all live rows uses the deleted_at
-// index, which covers it; a count with more conditions keeps off it and uses
-// the index those conditions have.
+// All live rows: every row but the deleted ones. SQLite counts a whole table
+// from its pages without reading an entry, and deleted rows are few.
+const LIVE_COUNT = `SELECT (SELECT COUNT(*) FROM transactions)
+  - (SELECT COUNT(*) FROM transactions WHERE deleted_at IS NOT NULL) AS n`;
+// Live unassigned rows, counted on the index of exactly those.
+const UNASSIGNED_COUNT = `SELECT COUNT(*) AS n FROM transactions t
+  WHERE t.deleted_at IS NULL AND ${UNASSIGNED}`;
+
+// Lists walk the date index. Counts of all live rows and of the unassigned
+// ones have shapes of their own (above); a count with other conditions keeps
+// off the deleted_at index and uses the index those conditions have.
 function query(select, conditions, bind, from = TRANSACTIONS) {
   const where = conditions.join(" AND ");
-  const countWhere =
-    conditions.length === 1 && conditions[0] === LIVE ? "t.deleted_at IS NULL" : where;
-  return {
-    sql: `${select} WHERE ${where} ${LIST_ORDER}`,
-    countSql: `SELECT COUNT(*) AS n FROM ${from} WHERE ${countWhere}`,
-    bind,
-  };
+  const only = (...wanted) =>
+    from === TRANSACTIONS &&
+    conditions.length === wanted.length &&
+    wanted.every((c, i) => conditions[i] === c);
+  let countSql = `SELECT COUNT(*) AS n FROM ${from} WHERE ${where}`;
+  if (only(LIVE)) countSql = LIVE_COUNT;
+  else if (only(LIVE, UNASSIGNED)) countSql = UNASSIGNED_COUNT;
+  return { sql: `${select} WHERE ${where} ${LIST_ORDER}`, countSql, bind };
 }
 
 // The trigram index's query for a LIKE text: trigrams of each stretch between
@@ -193,9 +202,7 @@ export class Transaction extends ApplicationModel {
   }
 
   static async unassignedCount() {
-    const rows = await this.exec(
-      `SELECT COUNT(*) AS n FROM transactions t WHERE ${LIVE} AND ${UNASSIGNED}`,
-    );
+    const rows = await this.exec(UNASSIGNED_COUNT);
     return rows[0]?.n ?? 0;
   }
 

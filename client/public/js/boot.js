@@ -25,6 +25,29 @@ function showDatabaseFailure(error) {
   document.body.replaceChildren(p);
 }
 
+// A long migration (the first filling of the search index over a long
+// history) shows how far it is instead of an empty window. Drawn on its first
+// report; the shell or the failure replaces it.
+function migrationProgress() {
+  let bar = null;
+  return (done, total) => {
+    if (!bar) {
+      const note = document.createElement("div");
+      note.id = "migration-progress";
+      note.className = "mx-auto max-w-md px-4 py-16 text-center";
+      const text = document.createElement("p");
+      text.className = "text-sm font-mono text-gray-500";
+      text.textContent = "Updating your data…";
+      bar = document.createElement("progress");
+      bar.className = "mt-3 w-full";
+      note.append(text, bar);
+      document.body.replaceChildren(note);
+    }
+    bar.max = total;
+    bar.value = done;
+  };
+}
+
 // Runs beside the rest of boot; a failure costs only the deep links back from
 // the browser.
 function startDeepLinkReceiver() {
@@ -59,7 +82,7 @@ export async function boot() {
   preloadPage(window.location.pathname);
   try {
     await initDb();
-    await runMigrations();
+    await runMigrations(migrationProgress());
   } catch (error) {
     showDatabaseFailure(error);
     return;

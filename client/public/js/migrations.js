@@ -1,6 +1,8 @@
 // The schema, as an ordered list of numbered migrations. Each migration runs
 // together with its record in schema_migrations as one transaction, so a start
-// that ends half-way never leaves a change applied but unrecorded.
+// that ends half-way never leaves a change applied but unrecorded. The one
+// exception, the first filling of the search index, runs in slices that a
+// cut-off start begins again from the start (see fillTextIndex).
 import { dbBatch, dbExec, dbRun } from "./db.js";
 
 const TAG = "[migrations]";
@@ -315,11 +317,13 @@ WHERE deleted_at IS NULL
   },
   {
     // The rows already there. Rows noted meanwhile are indexed again later,
-    // which is harmless.
+    // which is harmless. `sql` is the same work in one statement, for tools
+    // that prepare a database outside the program.
     version: TEXT_INDEX_VERSION,
     needs: "fts5",
     sql: `INSERT INTO transactions_search (rowid, name, merchant_name)
       SELECT id, name, merchant_name FROM transactions`,
+    run: fillTextIndex,
   },
   {
     // The count of live unassigned transactions from the narrowest entries
@@ -340,6 +344,46 @@ WHERE deleted_at IS NULL
   },
 ];
 
+// Transaction ids indexed per write while the search index is first filled:
+// about a second of work on a slow machine, so a large history shows its
+// progress and the window keeps answering.
+export const TEXT_INDEX_SLICE = 50000;
+
+// Fills the search index in slices of rows in id order, each its own
+// transaction; the last one records the migration. A start cut off half-way
+// left the version unrecorded, so the next one empties the index and begins
+// again.
+async function fillTextIndex(version, onProgress) {
+  const [{ total }] = await dbExec("SELECT COUNT(*) AS total FROM transactions", []);
+  // One slice is quick: nothing to show.
+  const report = total > TEXT_INDEX_SLICE ? onProgress : () => {};
+  report(0, total);
+  await dbRun("DELETE FROM transactions_search", []);
+  const fill = `INSERT INTO transactions_search (rowid, name, merchant_name)
+    SELECT id, name, merchant_name FROM transactions`;
+  let after = null;
+  for (let done = TEXT_INDEX_SLICE; ; done += TEXT_INDEX_SLICE) {
+    const [edge] = await dbExec(
+      `SELECT id FROM transactions ${after === null ? "" : "WHERE id > ?"}
+        ORDER BY id LIMIT 1 OFFSET ?`,
+      after === null ? [TEXT_INDEX_SLICE - 1] : [after, TEXT_INDEX_SLICE - 1],
+    );
+    const bounds = [];
+    if (after !== null) bounds.push(["id > ?", after]);
+    if (edge) bounds.push(["id <= ?", edge.id]);
+    const where = bounds.length ? ` WHERE ${bounds.map(([test]) => test).join(" AND ")}` : "";
+    await dbBatch([
+      { sql: fill + where, bind: bounds.map(([, value]) => value) },
+      ...(edge
+        ? []
+        : [{ sql: "INSERT INTO schema_migrations (version) VALUES (?)", bind: [version] }]),
+    ]);
+    if (!edge) return report(total, total);
+    report(Math.min(done, total), total);
+    after = edge.id;
+  }
+}
+
 async function countTransactions() {
   const [row] = await dbExec("SELECT COUNT(*) AS n FROM transactions", []);
   return row?.n ?? 0;
@@ -354,7 +398,8 @@ async function libraryHas(module) {
   return rows.length > 0;
 }
 
-export async function runMigrations() {
+// `onProgress(done, total)`, optional, hears how far a long migration is.
+export async function runMigrations(onProgress = () => {}) {
   try {
     console.info(TAG, "transactions before migrations:", await countTransactions());
   } catch {
@@ -366,11 +411,15 @@ export async function runMigrations() {
   const applied = new Set(rows.map((row) => String(row.version)));
 
   const modules = new Map();
-  for (const { version, sql, needs } of MIGRATIONS) {
+  for (const { version, sql, needs, run } of MIGRATIONS) {
     if (applied.has(String(version))) continue;
     if (needs) {
       if (!modules.has(needs)) modules.set(needs, await libraryHas(needs));
       if (!modules.get(needs)) continue;
+    }
+    if (run) {
+      await run(version, onProgress);
+      continue;
     }
     await dbBatch([
       { sql, bind: [] },

@@ -298,6 +298,34 @@ TEST_F(SqlServiceTest, CloseAllClosesEveryConnectionUntilLoadedAgain) {
   EXPECT_EQ(value(select(kDb, "SELECT count(*) AS n FROM sqlite_master")), "[{\"n\":0}]");
 }
 
+// The files a staged import replaces may not stay open anywhere once every
+// connection is closed: not by the writer, nor by any reader.
+TEST_F(SqlServiceTest, CloseAllLeavesNoConnectionOnTheFile) {
+  ASSERT_TRUE(load(kDb));
+  ASSERT_TRUE(execute(kDb, "CREATE TABLE t (x)"));
+  // Queries sent together spread over the readers, which open their own.
+  std::vector<std::future<Result<std::string>>> queries;
+  for (int i = 0; i < 8; ++i) {
+    auto promise = std::make_shared<std::promise<Result<std::string>>>();
+    queries.push_back(promise->get_future());
+    sql.select(kDb, "SELECT count(*) AS n FROM t", json::array(),
+               [promise](Result<std::string> r) { promise->set_value(std::move(r)); });
+  }
+  for (auto& query : queries) ASSERT_TRUE(query.get());
+  const auto open_on_database = [&] {
+    std::vector<std::string> open;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const auto target = fs::read_symlink(fd.path(), ec).string();
+      if (!ec && target.find("quenfold.db") != std::string::npos) open.push_back(target);
+    }
+    return open;
+  };
+  ASSERT_FALSE(open_on_database().empty());
+  EXPECT_EQ(value(wait([&](auto reply) { sql.close_all(reply); })), "null");
+  EXPECT_EQ(open_on_database(), std::vector<std::string>{});
+}
+
 // Queries run on read-only connections while the writer is idle. Whatever
 // connection answers, a query sees every write sent before it: one whose
 // reply came back, and one still queued.

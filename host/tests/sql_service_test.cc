@@ -326,6 +326,16 @@ TEST_F(SqlServiceTest, CloseAllLeavesNoConnectionOnTheFile) {
   EXPECT_EQ(open_on_database(), std::vector<std::string>{});
 }
 
+// A reader that cannot open the file leaves the query to the writer, which
+// still holds it; it never answers from an empty file of its own.
+TEST_F(SqlServiceTest, QueriesAReaderCannotOpenGoToTheWriter) {
+  ASSERT_TRUE(load(kDb));
+  ASSERT_TRUE(execute(kDb, "CREATE TABLE t (x); INSERT INTO t VALUES (7)"));
+  fs::remove(dirs.data() / "quenfold.db");
+  EXPECT_EQ(value(select(kDb, "SELECT x FROM t")), "[{\"x\":7}]");
+  EXPECT_FALSE(fs::exists(dirs.data() / "quenfold.db"));
+}
+
 // Queries run on read-only connections while the writer is idle. Whatever
 // connection answers, a query sees every write sent before it: one whose
 // reply came back, and one still queued.

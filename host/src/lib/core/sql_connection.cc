@@ -115,8 +115,10 @@ Result<std::unique_ptr<SqlConnection>> SqlConnection::open(const fs::path& file,
   // a later "unable to open database file" about a file the user never sees.
   if (auto refused = refused_dir(file.parent_path())) return error(*refused);
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(
-      file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  // A reader opens the writer's file, never a new one in its place.
+  const int create = access == SqlAccess::read_write ? SQLITE_OPEN_CREATE : 0;
+  const int rc = sqlite3_open_v2(file.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | create | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db ? message_of(db) : sqlite3_errstr(rc);
     sqlite3_close(db);

@@ -200,28 +200,16 @@ void SqlService::select(const std::string& url, std::string sql, nlohmann::json 
       ++reader->queued;
     }
   }
-  if (!reader) {
-    return post_to_writer(database,
-                          [database, url, sql = std::move(sql), bind = std::move(bind),
-                           reply = std::move(reply)]() -> std::function<void()> {
-                            if (!database->connection)
-                              return [reply, url] { reply(not_loaded(url)); };
-                            return [reply, rows = database->connection->select_json(sql, bind)] {
-                              reply(rows);
-                            };
-                          });
-  }
+  if (!reader) return select_on_writer(database, url, std::move(sql), std::move(bind), reply);
   reader->worker.post([database, reader, url, sql = std::move(sql), bind = std::move(bind),
-                       reply = std::move(reply)] {
+                       reply = std::move(reply)]() mutable {
     Result<std::string> rows = not_loaded(url);
+    bool opened = true;
     if (database->loaded) {
       if (!reader->connection) {
-        auto opened = SqlConnection::open(database->file, database->dirs, SqlAccess::read_only);
-        if (opened) {
-          reader->connection = std::move(*opened);
-        } else {
-          rows = opened.error();
-        }
+        auto connection = SqlConnection::open(database->file, database->dirs, SqlAccess::read_only);
+        if (connection) reader->connection = std::move(*connection);
+        opened = static_cast<bool>(connection);
       }
       if (reader->connection) rows = reader->connection->select_json(sql, bind);
     }
@@ -229,8 +217,24 @@ void SqlService::select(const std::string& url, std::string sql, nlohmann::json 
       std::lock_guard lock(database->mutex);
       --reader->queued;
     }
+    // A reader that cannot open (the directory turned read-only since the
+    // writer opened) leaves the query to the writer, which answered every
+    // query before there were readers.
+    if (!opened) return select_on_writer(database, url, std::move(sql), std::move(bind), reply);
     reply(std::move(rows));
   });
+}
+
+void SqlService::select_on_writer(const std::shared_ptr<Database>& database, const std::string& url,
+                                  std::string sql, nlohmann::json bind, Reply reply) {
+  post_to_writer(database,
+                 [database, url, sql = std::move(sql), bind = std::move(bind),
+                  reply = std::move(reply)]() -> std::function<void()> {
+                   if (!database->connection) return [reply, url] { reply(not_loaded(url)); };
+                   return [reply, rows = database->connection->select_json(sql, bind)] {
+                     reply(rows);
+                   };
+                 });
 }
 
 void SqlService::execute(const std::string& url, std::string sql, nlohmann::json bind,

@@ -67,6 +67,8 @@ class SqlService {
   // is done, and replies after that: a query its caller sends on receiving
   // the reply may go to a reader and sees what the job wrote.
   static void post_to_writer(const std::shared_ptr<Database>& database, WriterJob job);
+  static void select_on_writer(const std::shared_ptr<Database>& database, const std::string& url,
+                               std::string sql, nlohmann::json bind, Reply reply);
 
   AppDirs m_dirs;
   std::mutex m_mutex;

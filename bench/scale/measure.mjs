@@ -9,7 +9,7 @@
 // them (boot and export included); unset, every row is measured.
 //
 // For each page: "drawn" from dispatch to laid out (median of 3 after a
-// warm-up run); "SQL" the page's statements run directly on SQLite; "bridge"
+// warm-up run, or of QUENFOLD_SCALE_RUNS on a busy machine); "SQL" the page's statements run directly on SQLite; "bridge"
 // the rest of the time the page waited on the host; "block" the longest the
 // page's thread was busy without a break, in a separate probed run.
 import { spawnSync } from "node:child_process";
@@ -19,7 +19,7 @@ import { PAGES } from "./pages.mjs";
 import { DRAW, EXPORT } from "./probe.mjs";
 import { inlineBinds, markedAt, median, processStart } from "../lib.mjs";
 
-const RUNS = 3;
+const RUNS = Number(process.env.QUENFOLD_SCALE_RUNS) || 3;
 const WARM_UP = 1;
 const BOOT_RUNS = 3;
 // A script in the page may take this long (an export of a large database).
@@ -122,7 +122,7 @@ for (const set of sets) set.results = await measure(set.database);
 
 const cell = (v, width) => (v === undefined ? "" : v.toFixed(v < 10 ? 2 : 0)).padStart(width);
 const COLUMNS = ["drawn", "SQL", "bridge", "block"];
-console.log("Pages by database size (ms; drawn: median of 3 from dispatch to laid out;");
+console.log(`Pages by database size (ms; drawn: median of ${RUNS} from dispatch to laid out;`);
 console.log("SQL: its statements on SQLite; bridge: the rest of the wait on the host;");
 console.log("block: the longest the page's thread was busy without a break)");
 console.log(

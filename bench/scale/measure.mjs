@@ -9,9 +9,10 @@
 // them (boot and export included); unset, every row is measured.
 //
 // For each page: "drawn" from dispatch to laid out (median of 3 after a
-// warm-up run, or of QUENFOLD_SCALE_RUNS on a busy machine); "SQL" the page's statements run directly on SQLite; "bridge"
-// the rest of the time the page waited on the host; "block" the longest the
-// page's thread was busy without a break, in a separate probed run.
+// warm-up run, or of QUENFOLD_SCALE_RUNS on a busy machine); "SQL" the page's
+// statements run directly on SQLite; "bridge" the rest of the time the page
+// waited on the host; "block" the longest the page's thread was busy without
+// a break, in a separate probed run.
 import { spawnSync } from "node:child_process";
 import { waitFor } from "../../tests/e2e/support/app.mjs";
 import { startSignedIn } from "../../tests/e2e/support/signed_in.mjs";

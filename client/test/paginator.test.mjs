@@ -84,6 +84,37 @@ describe("Paginator", () => {
     assert.equal(pages.loaded, 30);
     assert.equal(pages.hasMore, true);
   });
+
+  test("a page's rows are prepared before next answers; a failed preparation fails the page", async () => {
+    const { Paginator } = await groups(61);
+    const prepared = [];
+    let fail = false;
+    const pages = new Paginator({
+      sql: "SELECT * FROM category_groups ORDER BY position",
+      countSql: "SELECT COUNT(*) AS n FROM category_groups",
+      prepare: async (rows) => {
+        await new Promise((resolve) => setTimeout(resolve, 5));
+        if (fail) throw new Error("categories unreadable");
+        prepared.push(rows.map((r) => r.position));
+      },
+    });
+    const first = await pages.next();
+    assert.deepEqual(prepared, [first.map((r) => r.position)]);
+    fail = true;
+    await assert.rejects(pages.next(), /categories unreadable/);
+    assert.equal(pages.loaded, 30);
+    assert.equal(pages.hasMore, true);
+    fail = false;
+    const third = await pages.next();
+    assert.deepEqual(
+      prepared.at(-1),
+      third.map((r) => r.position),
+    );
+    assert.deepEqual(
+      third.map((r) => r.position),
+      [61],
+    );
+  });
 });
 
 describe("watchScrollSentinel", () => {

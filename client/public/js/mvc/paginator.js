@@ -5,6 +5,10 @@
 //                                 countSql: "SELECT COUNT(*) AS n FROM ...", bind });
 //   const rows = await pages.next();   // [] once nothing is left
 //   pages.countLabel;                  // "1–30 of 1,234"
+//
+// `prepare(rows)`, optional, reads what a page's rows need before they are
+// drawn; it starts as soon as the rows arrive, while the count may still run,
+// and `next` waits for it too.
 import { dbExec } from "../db.js";
 
 export class Paginator {
@@ -13,11 +17,14 @@ export class Paginator {
   #loaded = 0;
   #hasMore = true;
 
-  constructor({ sql, countSql, bind = [], perPage = 30 }) {
+  #prepare;
+
+  constructor({ sql, countSql, bind = [], perPage = 30, prepare = async () => {} }) {
     this.sql = sql;
     this.countSql = countSql;
     this.bind = bind;
     this.perPage = perPage;
+    this.#prepare = prepare;
   }
 
   get total() {
@@ -42,7 +49,10 @@ export class Paginator {
         ...this.bind,
         this.perPage,
         (page - 1) * this.perPage,
-      ]),
+      ]).then(async (rows) => {
+        await this.#prepare(rows);
+        return rows;
+      }),
     ]);
     if (page === 1) this.#total = Number(countRows?.[0]?.n ?? 0);
     this.#loaded += rows.length;

@@ -28,10 +28,11 @@ async function offerMonthsOf(rows) {
   return rows;
 }
 
-// The first page of a list, with its months' categories.
-function firstPage(pager) {
+// A list's pager: each page comes with its months' categories, read while
+// the first page's count still runs.
+function transactionPager(query) {
   startOffering();
-  return pager.next().then(offerMonthsOf);
+  return new Paginator({ ...query, perPage: PER_PAGE, prepare: offerMonthsOf });
 }
 
 // The transaction list, the unassigned list and hand entry.
@@ -39,20 +40,17 @@ export class TransactionsController extends ApplicationController {
   async index(params = {}) {
     const filters = Object.fromEntries(FILTERS.map((k) => [k, params[k] ?? ""]));
     const textIndex = filters.q !== "" && (await Transaction.textIndexBuilt());
-    const pager = new Paginator({
-      ...Transaction.listQuery(filters, { textIndex }),
-      perPage: PER_PAGE,
-    });
+    const pager = transactionPager(Transaction.listQuery(filters, { textIndex }));
     // The list first: its queries are the longest, and the host answers
     // queries in the order they come.
     const [rows, accounts, syncable, unassignedCount] = await Promise.all([
-      firstPage(pager),
+      pager.next(),
       Account.all(),
       PlaidItem.syncable(),
       Transaction.unassignedCount(),
     ]);
     this.render(index({ filters, rows, accounts, syncable, unassignedCount, pager }));
-    startEndlessScroll({ pager, renderRow: transactionCard, prepare: offerMonthsOf });
+    startEndlessScroll({ pager, renderRow: transactionCard });
     // Rows changed since the last fold are among a search's candidates anyway;
     // folding them once the page is drawn keeps that list short for the next.
     if (textIndex) {
@@ -72,10 +70,10 @@ export class TransactionsController extends ApplicationController {
   }
 
   async unassigned() {
-    const pager = new Paginator({ ...Transaction.unassignedQuery(), perPage: PER_PAGE });
-    const rows = await firstPage(pager);
+    const pager = transactionPager(Transaction.unassignedQuery());
+    const rows = await pager.next();
     this.render(unassigned({ rows, pager }));
-    startEndlessScroll({ pager, renderRow: transactionCard, prepare: offerMonthsOf });
+    startEndlessScroll({ pager, renderRow: transactionCard });
     document.getElementById("apply-rules")?.addEventListener("click", () => this.#offerRules());
   }
 

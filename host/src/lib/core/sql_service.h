@@ -53,8 +53,8 @@ class SqlService {
   Result<std::filesystem::path> resolve_url(const std::string& url) const;
 
   // Whether `sql` is one SELECT statement (comments and a final ";" aside),
-  // which a read-only connection can answer. Text it cannot tell apart
-  // (a ";" inside a literal, WITH, PRAGMA) counts as not.
+  // which a read-only connection can answer. Anything else counts as not,
+  // also what may well be a query (WITH, PRAGMA): the writer answers that.
   static bool is_single_select(std::string_view sql);
 
  private:

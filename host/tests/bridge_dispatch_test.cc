@@ -80,6 +80,10 @@ TEST(BridgeDispatch, RefusesArgumentsOfTheWrongShapeNamingTheArgument) {
        "error: fs.write_file: argument \"mode\" must be a permission number such as 0o600"},
       {R"({"op":"fs.write_file","args":{"path":"/x","data":"","mode":4096}})",
        "error: fs.write_file: argument \"mode\" must be a permission number such as 0o600"},
+      {R"({"op":"fs.write_url","args":{"path":"/x"}})",
+       "error: fs.write_url: argument \"size\" must be a whole number of bytes"},
+      {R"({"op":"fs.write_url","args":{"path":"/x","size":-1}})",
+       "error: fs.write_url: argument \"size\" must be a whole number of bytes"},
       {R"({"op":"fs.rename","args":{"from":"/a","to":null}})",
        "error: fs.rename: argument \"to\" must be a string"},
       {R"({"op":"path.join","args":{"parts":[]}})",
@@ -219,7 +223,7 @@ TEST(BridgeDispatch, WorkerResultsSettleOnlyOnTheMainThread) {
             "error: sql.select: no such table: missing");
 }
 
-TEST(BridgeDispatch, ReadUrlHandsOverTheOpenFileInsideTheAppDirectoriesOnly) {
+TEST(BridgeDispatch, ReadAndWriteUrlsOpenFilesInsideTheAppDirectoriesOnly) {
   BridgeTestHost host;
   const std::string dir = host.dirs().data().string();
   ASSERT_EQ(host.wait(host.send(
@@ -236,6 +240,14 @@ TEST(BridgeDispatch, ReadUrlHandsOverTheOpenFileInsideTheAppDirectoriesOnly) {
   EXPECT_EQ(read_url(dir), "error: fs.read_url: cannot read " + dir + ": it is not a regular file");
   EXPECT_EQ(read_url("/etc/passwd").rfind("error: fs.read_url: ", 0), 0u);
   EXPECT_EQ(read_url("/etc/passwd").find("root"), std::string::npos);
+
+  const auto write_url = [&](const std::string& path) {
+    return host.wait(
+        host.send("main", R"({"op":"fs.write_url","args":{"path":")" + path + R"(","size":3}})"));
+  };
+  EXPECT_EQ(write_url(dir + "/staged.db"), "upload: 3");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/staged.db"));
+  EXPECT_EQ(write_url("/etc/quenfold.db").rfind("error: fs.write_url: ", 0), 0u);
 }
 
 }  // namespace

@@ -188,6 +188,10 @@ const std::map<std::string, PrepareRequest>& working_requests() {
        [](auto& host) {
          return json{{"path", data_path(host, "w")}, {"data", "aGk="}};
        }},
+      {"fs.write_url",
+       [](auto& host) {
+         return json{{"path", data_path(host, "w")}, {"size", 2}};
+       }},
       {"fs.mkdir",
        [](auto& host) {
          return json{{"path", data_path(host, "d")}};
@@ -282,9 +286,12 @@ TEST(BridgeGrant, OnlyTheCellsTheGrantAllowsReachAServiceAndEveryOtherGetsTheRef
       const auto answer = host.send(caller.window, text, caller.page);
 
       if (caller.builtin_page && grant_lists(caller.window, name)) {
-        // A file is answered as a stream of its bytes, everything else as JSON.
+        // A file is answered as a stream of its bytes or an address to put
+        // them to, everything else as JSON.
         const std::string& reply = host.wait(answer);
-        EXPECT_TRUE(reply.starts_with("ok: ") || reply.starts_with("file: ")) << reply;
+        EXPECT_TRUE(reply.starts_with("ok: ") || reply.starts_with("file: ") ||
+                    reply.starts_with("upload: "))
+            << reply;
         ++reached;
         continue;
       }

@@ -22,6 +22,10 @@ class RecordingSink : public ReplySink {
     bytes.resize(done);
     m_answer->text = "file: " + std::to_string(size) + " " + bytes;
   }
+  // Dropping the writer leaves the target as it was.
+  void resolve_with_upload(std::unique_ptr<FileWriter> writer) override {
+    m_answer->text = "upload: " + std::to_string(writer->size());
+  }
 
  private:
   std::shared_ptr<Answer> m_answer;

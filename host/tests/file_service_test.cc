@@ -38,6 +38,8 @@ TEST_F(FileServiceTest, WritesReadsAndReplacesBytes) {
   EXPECT_EQ(*files.read_file(at("f.bin")), bytes);
   ASSERT_TRUE(files.write_file(at("f.bin"), "short"));
   EXPECT_EQ(*files.read_file(at("f.bin")), "short");
+  ASSERT_TRUE(files.write_file(at("f.bin"), ""));
+  EXPECT_EQ(*files.read_file(at("f.bin")), "");
   EXPECT_TRUE(*files.exists(at("f.bin")));
   EXPECT_FALSE(*files.exists(at("none")));
 }
@@ -56,6 +58,59 @@ TEST_F(FileServiceTest, ReplacesAFileWholeKeepingItsBitsAndLeavingNoTempFile) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"dir", "staged.db"}));
+}
+
+TEST_F(FileServiceTest, WritesAFileInPiecesAndPutsItInPlaceOnlyWithTheLastOne) {
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(files.dirs().data())) {
+      if (entry.path().extension() != ".tmp") found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto temp_files = [&] {
+    return std::count_if(fs::directory_iterator(files.dirs().data()), fs::directory_iterator(),
+                         [](const auto& e) { return e.path().extension() == ".tmp"; });
+  };
+  ASSERT_TRUE(files.write_file(at("staged.db"), "old"));
+
+  {  // All the pieces, in order: the new bytes replace the old at the end.
+    auto writer = files.open_for_writing(at("staged.db"), 9);
+    ASSERT_TRUE(writer) << writer.error().message;
+    ASSERT_TRUE((*writer)->append("abc"));
+    ASSERT_TRUE((*writer)->append(std::string("d\0f", 3)));
+    EXPECT_EQ(*files.read_file(at("staged.db")), "old");
+    EXPECT_FALSE((*writer)->done());
+    ASSERT_TRUE((*writer)->append("ghi"));
+    EXPECT_TRUE((*writer)->done());
+    EXPECT_EQ(*files.read_file(at("staged.db")), std::string("abcd\0fghi", 9));
+    EXPECT_FALSE((*writer)->append("x"));
+  }
+  EXPECT_EQ(temp_files(), 0);
+
+  {  // A writer that goes before its last piece changes nothing.
+    auto writer = files.open_for_writing(at("staged.db"), 10);
+    ASSERT_TRUE((*writer)->append("12345"));
+    EXPECT_EQ(temp_files(), 1);
+  }
+  EXPECT_EQ(temp_files(), 0);
+  EXPECT_EQ(*files.read_file(at("staged.db")), std::string("abcd\0fghi", 9));
+
+  {  // More bytes than announced: refused, and the writer takes nothing more.
+    auto writer = files.open_for_writing(at("new.db"), 4);
+    EXPECT_FALSE((*writer)->append("12345"));
+    EXPECT_FALSE((*writer)->append("1234"));
+    EXPECT_EQ(temp_files(), 0);
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"staged.db"}));
+
+  // An empty file is in place at once; outside the app's folders nothing opens.
+  auto empty = files.open_for_writing(at("empty.db"), 0);
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE((*empty)->done());
+  EXPECT_EQ(*files.read_file(at("empty.db")), "");
+  EXPECT_FALSE(files.open_for_writing((home.path() / "elsewhere.db").string(), 1));
 }
 
 TEST_F(FileServiceTest, ReadsAFileInPiecesWithItsWholeSize) {

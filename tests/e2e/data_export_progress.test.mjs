@@ -1,5 +1,5 @@
-// Export of a large database: the bar on the data page fills up to its end
-// while the snapshot is read, and the window keeps answering meanwhile.
+// Export and import of a large database: each bar on the data page fills up
+// to its end while the bytes travel, and the window keeps answering meanwhile.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readdirSync } from "node:fs";
@@ -8,7 +8,7 @@ import { after, before, test } from "node:test";
 
 import { waitFor } from "./support/app.mjs";
 import { startSignedIn } from "./support/signed_in.mjs";
-import { sql, textOf, visit, stopApp } from "./support/page_helpers.mjs";
+import { query, sql, textOf, visit, stopApp, waitForShell } from "./support/page_helpers.mjs";
 
 const BLOBS = 40; // of 1 MB each: ten pieces to read
 
@@ -26,20 +26,40 @@ before(async () => {
 });
 after(() => stopApp(app));
 
+// Records every value the page gives the progress bar `id`, with the bar's
+// maximum at the time, in window.__progress and, to outlive a reload, in the
+// session storage.
+const watchBar = (id) =>
+  app.session.execute(
+    `const bar = document.getElementById(arguments[0]);
+     const value = Object.getOwnPropertyDescriptor(HTMLProgressElement.prototype, "value");
+     window.__progress = [];
+     Object.defineProperty(bar, "value", {
+       get() { return value.get.call(this); },
+       set(v) {
+         window.__progress.push([v, this.max]);
+         sessionStorage.setItem("progress", JSON.stringify(window.__progress));
+         value.set.call(this, v);
+       },
+     });`,
+    [id],
+  );
+
+function assertFilledInOrder(steps) {
+  const [lastValue, lastMax] = steps.at(-1);
+  assert.equal(lastValue, lastMax, "the bar reached its end");
+  assert.ok(
+    steps.every(([v], i) => i === 0 || v > steps[i - 1][0]),
+    "the bar only moves forward",
+  );
+}
+
 const downloads = () => readdirSync(app.dirs.downloads).filter((n) => !n.endsWith(".wkdownload"));
 
 test("a large export fills its bar to the end while the window keeps answering", async () => {
   const { session } = app;
   await visit(app, "/data", "#data-download-btn");
-  // Every value the page gives the bar, with the bar's maximum at the time.
-  await session.execute(`
-    const bar = document.getElementById("data-export-progress");
-    const value = Object.getOwnPropertyDescriptor(HTMLProgressElement.prototype, "value");
-    window.__progress = [];
-    Object.defineProperty(bar, "value", {
-      get() { return value.get.call(this); },
-      set(v) { window.__progress.push([v, this.max]); value.set.call(this, v); },
-    });`);
+  await watchBar("data-export-progress");
   await session.click(await session.find("#data-download-btn"));
 
   // Each answer comes from the page itself: one that sees the bar part-way
@@ -67,13 +87,7 @@ test("a large export fills its bar to the end while the window keeps answering",
     timeout: 180000,
     message: "the download",
   });
-  const steps = await session.execute("return window.__progress");
-  const [lastValue, lastMax] = steps.at(-1);
-  assert.equal(lastValue, lastMax, "the bar reached its end");
-  assert.ok(
-    steps.every(([v], i) => i === 0 || v > steps[i - 1][0]),
-    "the bar only moves forward",
-  );
+  assertFilledInOrder(await session.execute("return window.__progress"));
   await waitFor(async () => (await textOf(app, "#data-download-btn")) !== "PREPARING…");
   assert.equal(
     await session.execute(
@@ -91,4 +105,40 @@ test("a large export fills its bar to the end while the window keeps answering",
       return false;
     }
   }).then((count) => assert.equal(count, String(BLOBS)));
+});
+
+test("a large import fills its bar to the end while the window keeps answering", async () => {
+  const { session } = app;
+  const backup = join(app.dirs.downloads, "quenfold.sqlite3");
+  // The import must bring the rows back.
+  await sql(app, [["DELETE FROM padding"]]);
+  await visit(app, "/data", "#data-import-btn");
+  await watchBar("data-import-progress");
+  await session.type(await session.find("#data-file-input"), backup);
+  await waitFor(async () => (await textOf(app, "#data-file-name")) !== "No file chosen");
+  await session.execute("window.beforeImport = true;");
+  await session.click(await session.find("#data-import-btn"));
+
+  const partWay = await waitFor(
+    async () => {
+      const s = await session.execute(`
+        if (window.beforeImport === undefined) return { finished: true };
+        return { seen: window.__progress.slice(-1)[0] ?? null,
+                 shown: !document.getElementById("data-import-progress").classList.contains("hidden") };`);
+      if (s.finished) return s;
+      return s.seen && s.seen[0] < s.seen[1] / 2 ? s : null;
+    },
+    { timeout: 180000, interval: 5, message: "the bar part-way" },
+  );
+  assert.equal(partWay.finished, undefined, "the page answered only after the import ended");
+  assert.equal(partWay.shown, true);
+  await waitFor(
+    () => session.execute("return window.beforeImport === undefined").catch(() => false),
+    { timeout: 180000, message: "the reload" },
+  );
+  await waitForShell(app);
+  assertFilledInOrder(
+    await session.execute("return JSON.parse(sessionStorage.getItem('progress'))"),
+  );
+  assert.deepEqual(await query(app, "SELECT COUNT(*) AS n FROM padding"), [{ n: BLOBS }]);
 });

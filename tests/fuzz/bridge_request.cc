@@ -51,9 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t calls_before = h.calls.size();
   const std::string answer = h.wait(h.send(window, text, page));
 
-  // Every request is answered, with JSON or with a reason.
-  if (answer.starts_with("ok: ")) {
-    FUZZ_CHECK(nlohmann::json::accept(answer.substr(4)));
+  // Every request is answered, with JSON, a file's bytes or an address to
+  // write one to, or with a reason.
+  const bool handed_file = answer.starts_with("file: ") || answer.starts_with("upload: ");
+  if (answer.starts_with("ok: ") || handed_file) {
+    if (!handed_file) FUZZ_CHECK(nlohmann::json::accept(answer.substr(4)));
     // Only callers the grant lets in get anything done.
     FUZZ_CHECK(h.grants().check(window, page, op));
     FUZZ_CHECK(window == "main" || window == "plaid-link");

@@ -26,6 +26,27 @@ export function vacuumIntoStatement(path) {
 const COPY_SLICE_BYTES = 1024 * 1024;
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+// Bytes put to the host per request when a large file is written.
+const PUT_SLICE_BYTES = 4 * 1024 * 1024;
+
+// Writes `bytes` to the file at `path` through the host's upload address, a
+// slice per request: nothing is encoded, the page never holds up the window
+// for long, and the file appears only once complete (an empty one at once).
+async function writeStreamed(h, path, bytes, onProgress) {
+  const { url } = await h.writeFileUrl(path, bytes.length);
+  let at = 0;
+  while (at < bytes.length) {
+    const piece = bytes.subarray(at, at + PUT_SLICE_BYTES);
+    const response = await fetch(`${url}?at=${at}`, { method: "PUT", body: piece });
+    if (!response.ok) {
+      const answer = await response.json().catch(() => null);
+      throw new Error(answer?.error ?? `the file could not be written (${response.status})`);
+    }
+    at += piece.length;
+    onProgress(at, bytes.length);
+  }
+}
+
 // The file's bytes, streamed from the host as they are, so that the page
 // stays responsive and can show how far it is.
 async function readStreamed(h, path, onProgress) {
@@ -238,10 +259,11 @@ export function createDesktopDb() {
       }
     },
 
-    async stageImport(bytes) {
+    // `onProgress(done, total)`, optional, hears how many bytes are written.
+    async stageImport(bytes, onProgress = () => {}) {
       const h = await bindings();
       const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
-      await h.writeFile(await appPath(STAGED_NAME), data);
+      await writeStreamed(h, await appPath(STAGED_NAME), data, onProgress);
     },
 
     takeRejectedImport() {

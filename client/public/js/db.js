@@ -32,8 +32,9 @@ export async function dbExport(onProgress) {
   return (await getBackend()).export(onProgress);
 }
 
-export async function stageImport(bytes) {
-  await (await getBackend()).stageImport(bytes);
+// `onProgress(done, total)`, optional, hears how many bytes have been written.
+export async function stageImport(bytes, onProgress) {
+  await (await getBackend()).stageImport(bytes, onProgress);
 }
 
 // { message, path } when the last start refused a staged import (the file was

@@ -104,8 +104,6 @@ export async function readFile(path) {
   return fromBase64(await invoke("fs.read_file", { path }));
 }
 
-// `bytes`: Uint8Array, ArrayBuffer or array of numbers. Option `mode`
-// (e.g. 0o600) sets the file's permission bits exactly.
 // A piece of a file, so that a large one can be read bit by bit: resolves to
 // { size, bytes } with the file's whole size and a Uint8Array of at most
 // `length` bytes from `offset` (empty past the end).
@@ -121,10 +119,23 @@ export function readFileUrl(path) {
   return invoke("fs.read_url", { path });
 }
 
+// `bytes`: Uint8Array, ArrayBuffer or array of numbers. Option `mode`
+// (e.g. 0o600) sets the file's permission bits exactly.
 export async function writeFile(path, bytes, options = {}) {
   const args = { path, data: toBase64(bytes) };
   if (options.mode !== undefined) args.mode = options.mode;
   await invoke("fs.write_file", args);
+}
+
+// Bytes for a large file, raw: resolves to { url }, a one-time address on the
+// built-in scheme. The page puts the file's `size` bytes there in pieces, in
+// order, each with PUT to `${url}?at=${offset}`; the host answers each with
+// { written } or { error }, and puts the file in place with the last one.
+// Option `mode` as for writeFile.
+export function writeFileUrl(path, size, options = {}) {
+  const args = { path, size };
+  if (options.mode !== undefined) args.mode = options.mode;
+  return invoke("fs.write_url", args);
 }
 
 export async function mkdir(path, options = {}) {

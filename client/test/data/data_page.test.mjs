@@ -28,10 +28,10 @@ test("import waits for a file, reports a staging error and stages the bytes", as
   assert.equal(text(document.getElementById("data-file-name")), "backup.sqlite3");
   assert.equal(button.disabled, false);
 
-  hostDouble.failNext("writeFile", "disk full");
+  hostDouble.failNext("writeFileUrl", "disk full");
   button.click();
   await app.until(() => status.textContent.startsWith("Error: "), "the error status");
-  assert.equal(status.textContent, "Error: writeFile: disk full");
+  assert.equal(status.textContent, "Error: writeFileUrl: disk full");
   assert.equal(button.disabled, false);
   assert.equal(existsSync(staged()), false);
   assert.equal(app.dom.navigations.length, 0);

@@ -36,15 +36,41 @@ const state = {
   openUrlHandlers: [],
   failures: new Map(), // op -> [messages]
   fileUrls: new Map(), // one-time address -> path (readFileUrl)
+  uploads: new Map(), // upload address -> { path, size, pieces } (writeFileUrl)
 };
 
 // readFileUrl's addresses answer as the host's scheme does: once, streaming
 // the file in pieces of FILE_PIECE_BYTES.
 const FILE_URL_PREFIX = "/.bridge/reply/";
 const FILE_PIECE_BYTES = 1024 * 1024;
+// writeFileUrl's addresses take the file's pieces in order, as the host's
+// scheme does, and write the file once the last one is in.
+const UPLOAD_PREFIX = "/.bridge/upload/";
+
+async function receivePiece(url, init) {
+  const [address, query] = url.split("?");
+  const upload = state.uploads.get(address);
+  const failed = (status, error) => new Response(JSON.stringify({ error }), { status });
+  if (!upload) return failed(404, "the upload is over or unknown");
+  const at = Number(new URLSearchParams(query).get("at"));
+  const written = upload.pieces.reduce((n, p) => n + p.length, 0);
+  const piece = new Uint8Array(init?.body ?? []);
+  if (init?.method !== "PUT" || at !== written || written + piece.length > upload.size) {
+    state.uploads.delete(address);
+    return failed(409, "a piece of the file came out of order");
+  }
+  upload.pieces.push(piece);
+  if (written + piece.length === upload.size) {
+    state.uploads.delete(address);
+    await fs.writeFile(upload.path, Buffer.concat(upload.pieces));
+  }
+  return new Response(JSON.stringify({ written: written + piece.length }), { status: 200 });
+}
+
 const nativeFetch = globalThis.fetch;
 globalThis.fetch = async (input, init) => {
   const url = typeof input === "string" ? input : input?.url;
+  if (url?.startsWith(UPLOAD_PREFIX)) return receivePiece(url, init);
   if (!url?.startsWith(FILE_URL_PREFIX)) return nativeFetch(input, init);
   const file = state.fileUrls.get(url);
   state.fileUrls.delete(url);
@@ -85,6 +111,7 @@ export const hostDouble = {
     state.openUrlHandlers = [];
     state.failures.clear();
     state.fileUrls.clear();
+    state.uploads.clear();
     if (state.dir) rmSync(state.dir, { recursive: true, force: true });
     state.dir = mkdtempSync(path.join(tmpdir(), dirPrefix));
     this.confirmAnswers = [];
@@ -291,6 +318,14 @@ export async function readFileUrl(p) {
 export async function writeFile(p, bytes) {
   enter("writeFile", [p, bytes]);
   await fs.writeFile(p, bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : bytes);
+}
+
+export async function writeFileUrl(p, size, options = {}) {
+  enter("writeFileUrl", [p, size, options]);
+  const url = `${UPLOAD_PREFIX}${Math.random().toString(36).slice(2)}`;
+  state.uploads.set(url, { path: p, size, pieces: [] });
+  if (size === 0) await receivePiece(`${url}?at=0`, { method: "PUT", body: new Uint8Array() });
+  return { url };
 }
 
 export async function mkdir(p, options = {}) {

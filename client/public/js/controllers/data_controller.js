@@ -14,6 +14,7 @@ export default class extends Controller {
     "fileInput",
     "fileName",
     "importBtn",
+    "importProgress",
     "importStatus",
   ];
 
@@ -67,12 +68,20 @@ export default class extends Controller {
     if (!file) return;
     this.importBtnTarget.disabled = true;
     this.importStatusTarget.textContent = "Importing…";
+    const progress = this.hasImportProgressTarget ? this.importProgressTarget : null;
+    progress?.removeAttribute("value");
+    progress?.classList.remove("hidden");
     try {
-      await stageImport(new Uint8Array(await file.arrayBuffer()));
+      await stageImport(new Uint8Array(await file.arrayBuffer()), (done, total) => {
+        if (!progress) return;
+        progress.max = total;
+        progress.value = done;
+      });
       this.importStatusTarget.textContent = "Imported — reloading…";
       markImportReload();
       window.location.assign("/");
     } catch (error) {
+      progress?.classList.add("hidden");
       this.importStatusTarget.textContent = `Error: ${error?.message ?? error}`;
       this.importBtnTarget.disabled = false;
     }

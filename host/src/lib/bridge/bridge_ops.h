@@ -21,6 +21,7 @@ Status fs_read_file(Call&);
 Status fs_read_piece(Call&);
 Status fs_read_url(Call&);
 Status fs_write_file(Call&);
+Status fs_write_url(Call&);
 Status fs_mkdir(Call&);
 Status fs_remove(Call&);
 Status fs_rename(Call&);

@@ -25,6 +25,7 @@ constexpr std::array kOperations = {
     Operation{"fs.read_piece", ops::fs_read_piece},
     Operation{"fs.read_url", ops::fs_read_url},
     Operation{"fs.write_file", ops::fs_write_file},
+    Operation{"fs.write_url", ops::fs_write_url},
     Operation{"fs.mkdir", ops::fs_mkdir},
     Operation{"fs.remove", ops::fs_remove},
     Operation{"fs.rename", ops::fs_rename},

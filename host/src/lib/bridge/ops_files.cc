@@ -124,6 +124,31 @@ Status fs_write_file(Call& call) {
                         });
 }
 
+// Opens the file for `size` bytes on the file worker and answers with the
+// address the page puts them to, raw and in pieces: no base64 and no JSON for
+// a large file.
+Status fs_write_url(Call& call) {
+  auto path = string_arg(call, "path");
+  if (!path) return path.error();
+  const nlohmann::json* size = optional_arg(call, "size");
+  if (!size || !size->is_number_unsigned()) {
+    return error("argument \"size\" must be a whole number of bytes");
+  }
+  auto mode = mode_arg(call);
+  if (!mode) return mode.error();
+  call.app.file_worker().post([&host = call.app, &files = call.app.files(), reply = call.reply,
+                               path = std::move(*path), size = size->get<uint64_t>(),
+                               mode = *mode]() mutable {
+    auto writer = std::make_shared<Result<std::unique_ptr<FileWriter>>>(
+        files.open_for_writing(path, size, mode));
+    host.run_on_main_thread([reply = std::move(reply), writer = std::move(writer)]() mutable {
+      if (!*writer) return reply->reject((*writer).error().message);
+      reply->resolve_with_upload(std::move(**writer));
+    });
+  });
+  return ok();
+}
+
 Status fs_mkdir(Call& call) {
   auto path = string_arg(call, "path");
   if (!path) return path.error();

@@ -21,6 +21,12 @@ void Reply::resolve_with_file(ScopedFd file, uint64_t size) {
   sink->resolve_with_file(std::move(file), size);
 }
 
+void Reply::resolve_with_upload(std::unique_ptr<FileWriter> writer) {
+  if (!m_sink) return;
+  auto sink = std::move(m_sink);
+  sink->resolve_with_upload(std::move(writer));
+}
+
 void Reply::reject(const std::string& message) {
   if (!m_sink) return;
   auto sink = std::move(m_sink);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "file_service.h"
 #include "result.h"
 #include "scoped_fd.h"
 
@@ -27,6 +28,9 @@ class ReplySink {
   // Resolves with {"size": size, "url": address}: the address on the built-in
   // scheme where the page fetches the open file's bytes, once.
   virtual void resolve_with_file(ScopedFd file, uint64_t size) = 0;
+  // Resolves with {"url": address}: the address on the built-in scheme where
+  // the page puts the file's bytes, piece by piece, in order.
+  virtual void resolve_with_upload(std::unique_ptr<FileWriter> writer) = 0;
 };
 
 class Reply {
@@ -39,6 +43,7 @@ class Reply {
   void resolve(std::string json);
   void reject(const std::string& message);
   void resolve_with_file(ScopedFd file, uint64_t size);
+  void resolve_with_upload(std::unique_ptr<FileWriter> writer);
   // Resolves with the value or rejects with the error.
   void settle(Result<std::string> result);
 

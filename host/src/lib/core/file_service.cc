@@ -107,6 +107,15 @@ Result<FileService::OpenFile> FileService::open_for_reading(std::string_view pat
 // part of the new one (a start removes a temporary file a kill left behind).
 Status FileService::write_file(std::string_view path, std::string_view bytes,
                                std::optional<unsigned> mode) const {
+  auto writer = open_for_writing(path, bytes.size(), mode);
+  if (!writer) return writer.error();
+  // An empty file is in place as soon as it is open.
+  if ((*writer)->done()) return ok();
+  return (*writer)->append(bytes);
+}
+
+Result<std::unique_ptr<FileWriter>> FileService::open_for_writing(
+    std::string_view path, uint64_t size, std::optional<unsigned> mode) const {
   auto resolved = m_dirs.confine(path);
   if (!resolved) return resolved.error();
   mode_t create_mode = mode ? static_cast<mode_t>(*mode & 07777) : 0666;
@@ -116,24 +125,53 @@ Status FileService::write_file(std::string_view path, std::string_view bytes,
   const fs::path temp = write_temp_path(*resolved);
   ScopedFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode));
   if (!fd) return errno_error("cannot write", *resolved);
-  const auto fail = [&](std::string_view what) {
-    Error failure = errno_error(what, *resolved);
-    fd.reset();
-    ::unlink(temp.c_str());
-    return failure;
-  };
+  auto writer = std::make_unique<FileWriter>(*resolved, temp, std::move(fd), size);
   // The umask may have narrowed a new file; the caller asked for exactly `mode`.
-  if (mode && ::fchmod(fd.get(), create_mode) != 0) return fail("cannot chmod");
-  if (keep_bits && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) return fail("cannot chmod");
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+  const mode_t bits = mode ? create_mode : existing.st_mode & 07777;
+  if ((mode || keep_bits) && ::fchmod(writer->m_fd.get(), bits) != 0) {
+    return writer->fail("cannot chmod");
+  }
+  if (size == 0) {
+    if (auto done = writer->append({}); !done) return done.error();
+  }
+  return writer;
+}
+
+FileWriter::~FileWriter() {
+  if (m_done) return;
+  m_fd.reset();
+  ::unlink(m_temp.c_str());
+}
+
+Error FileWriter::fail(std::string_view what) {
+  Error failure = errno_error(what, m_target);
+  m_fd.reset();
+  ::unlink(m_temp.c_str());
+  return failure;
+}
+
+Status FileWriter::append(std::string_view bytes) {
+  if (m_done || !m_fd) return error("cannot write " + m_target.string() + ": the file is closed");
+  if (bytes.size() > m_size - m_written) {
+    errno = EFBIG;
+    return fail("cannot write");
+  }
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = ::write(m_fd.get(), bytes.data() + at, bytes.size() - at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail("cannot write");
-    written += static_cast<size_t>(n);
+    at += static_cast<size_t>(n);
   }
-  if (::close(fd.release()) != 0) return fail("cannot write");
-  if (::rename(temp.c_str(), resolved->c_str()) != 0) return fail("cannot write");
+  m_written += bytes.size();
+  if (m_written == m_size) return finish();
+  return ok();
+}
+
+Status FileWriter::finish() {
+  if (::close(m_fd.release()) != 0) return fail("cannot write");
+  if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return fail("cannot write");
+  m_done = true;
   return ok();
 }
 

@@ -33,6 +33,13 @@ void PendingReply::resolve_with_file(ScopedFd file, uint64_t size) {
           "\"}");
 }
 
+void PendingReply::resolve_with_upload(std::unique_ptr<FileWriter> writer) {
+  if (!m_reply) return;
+  if (!m_view) return reject("the window is gone");
+  const std::string token = reply_stash().put(m_view.get(), ReplyStash::Upload(std::move(writer)));
+  resolve("{\"url\":\"" + std::string(ReplyStash::kUploadPrefix) + token + "\"}");
+}
+
 void PendingReply::reject(const std::string& message) {
   if (!m_reply) return;
   webkit_script_message_reply_return_error_message(m_reply.get(), message.c_str());

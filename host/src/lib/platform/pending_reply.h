@@ -24,6 +24,7 @@ class PendingReply : public ReplySink {
   void resolve(std::string json) override;
   void reject(const std::string& message) override;
   void resolve_with_file(ScopedFd file, uint64_t size) override;
+  void resolve_with_upload(std::unique_ptr<FileWriter> writer) override;
 
  private:
   struct Unref {

@@ -33,12 +33,26 @@ std::string ReplyStash::put(WebKitWebView* view, Content content) {
 }
 
 std::optional<ReplyStash::Content> ReplyStash::take(const std::string& token, WebKitWebView* view) {
+  drop_expired();
   const auto it = m_entries.find(token);
   if (it == m_entries.end() || it->second.view != view) return std::nullopt;
+  if (std::holds_alternative<Upload>(it->second.content)) return std::nullopt;
   Content content = std::move(it->second.content);
   m_entries.erase(it);
   return content;
 }
+
+ReplyStash::Upload ReplyStash::upload(const std::string& token, WebKitWebView* view) {
+  drop_expired();
+  const auto it = m_entries.find(token);
+  if (it == m_entries.end() || it->second.view != view) return nullptr;
+  auto* writer = std::get_if<Upload>(&it->second.content);
+  if (!writer) return nullptr;
+  it->second.stored_at = g_get_monotonic_time();
+  return *writer;
+}
+
+void ReplyStash::drop(const std::string& token) { m_entries.erase(token); }
 
 void ReplyStash::drop_expired() {
   const gint64 now = g_get_monotonic_time();

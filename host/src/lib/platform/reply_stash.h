@@ -5,17 +5,21 @@
 //
 // Tokens are random, single-use, bound to the web view that made the request
 // and dropped after a minute if never fetched. Besides reply texts the stash
-// holds open files whose bytes the page fetches as they are (fs.read_url).
+// holds open files whose bytes the page fetches as they are (fs.read_url),
+// and files the page writes piece by piece (fs.write_url): those stay for as
+// long as pieces keep coming, each within a minute of the last.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "file_service.h"
 #include "scoped_fd.h"
 
 namespace quenfold {
@@ -24,18 +28,25 @@ class ReplyStash {
  public:
   static constexpr size_t kInlineLimit = 256 * 1024;
   static constexpr const char* kPathPrefix = "/.bridge/reply/";
+  static constexpr const char* kUploadPrefix = "/.bridge/upload/";
   static constexpr const char* kMarker = "#stash:";
 
   struct File {
     ScopedFd fd;
     uint64_t size = 0;
   };
-  using Content = std::variant<std::string, File>;
+  using Upload = std::shared_ptr<FileWriter>;
+  using Content = std::variant<std::string, File, Upload>;
 
-  // Keeps `text` or an open file for `view`; returns the token.
+  // Keeps `text`, an open file or a file being written for `view`; returns
+  // the token.
   std::string put(WebKitWebView* view, Content content);
-  // The content once, to the web view it was kept for.
+  // A text or an open file once, to the web view it was kept for.
   std::optional<Content> take(const std::string& token, WebKitWebView* view);
+  // The file being written under `token`, for the web view it was opened for;
+  // the minute starts again. Null when there is none.
+  Upload upload(const std::string& token, WebKitWebView* view);
+  void drop(const std::string& token);
 
  private:
   struct Entry {

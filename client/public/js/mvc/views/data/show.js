@@ -22,6 +22,8 @@ function importCard(notice) {
 </div>
 <button type="button" id="data-import-btn" class="${BUTTON_PRIMARY} opacity-50" disabled
   data-data-target="importBtn" data-action="click->data#import">Import &amp; Reload</button>
+<progress id="data-import-progress" class="mt-3 hidden h-2 w-full" max="1" value="0"
+  aria-label="Import progress" data-data-target="importProgress"></progress>
 <p id="data-import-status" class="mt-3 text-sm font-bold text-red-600" role="status"
   data-data-target="importStatus">${notice}</p>`;
   return html`<div data-controller="data">${markup(cardWithHeader("Import Database", body))}</div>`;

@@ -78,6 +78,9 @@ TEST_F(SqlServiceTest, ReportsLastInsertIdOfItsOwnStatement) {
             "{\"rowsAffected\":2,\"lastInsertId\":3}");
   EXPECT_EQ(value(execute(kDb, "CREATE TABLE later (x)")),
             "{\"rowsAffected\":0,\"lastInsertId\":3}");
+  // Asked as a query, the writer answers: a reader never inserted anything.
+  EXPECT_EQ(value(select(kDb, "SELECT last_insert_rowid() AS id, changes() AS n")),
+            "[{\"id\":3,\"n\":2}]");
 }
 
 TEST_F(SqlServiceTest, ErrorsCarrySqlitesMessage) {
@@ -407,6 +410,9 @@ TEST(SqlServiceRouting, TellsASingleSelectFromEverythingElse) {
       {"INSERT INTO t VALUES (1)", false},
       {"WITH x AS (SELECT 1) SELECT * FROM x", false},
       {"PRAGMA quick_check", false},
+      {"SELECT last_insert_rowid() AS id", false},
+      {"select Changes() AS n, total_changes()", false},
+      {"SELECT 'last_insert_rowid()', changes_made FROM t", true},
       {"SELEC 1", false},
       {"", false},
   };

@@ -100,6 +100,25 @@ Result<fs::path> SqlService::resolve_url(const std::string& url) const {
   return *confined;
 }
 
+namespace {
+
+// Functions that answer about the connection that runs them (the last row it
+// inserted, the rows it changed): only the writer knows.
+bool reports_connection_state(std::string_view word) {
+  constexpr std::string_view kNames[] = {"last_insert_rowid", "changes", "total_changes"};
+  for (const std::string_view name : kNames) {
+    if (word.size() == name.size() &&
+        std::equal(word.begin(), word.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool SqlService::is_single_select(std::string_view sql) {
   size_t i = skip_blank(sql, 0);
   constexpr std::string_view kSelect = "select";
@@ -120,6 +139,13 @@ bool SqlService::is_single_select(std::string_view sql) {
       return skip_blank(sql, i + 1) == sql.size();
     } else if (sql.substr(i, 2) == "--" || sql.substr(i, 2) == "/*") {
       i = skip_blank(sql, i);
+    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      const size_t start = i;
+      while (i < sql.size() &&
+             (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_')) {
+        ++i;
+      }
+      if (reports_connection_state(sql.substr(start, i - start))) return false;
     } else {
       ++i;
     }

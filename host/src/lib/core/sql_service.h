@@ -54,7 +54,9 @@ class SqlService {
 
   // Whether `sql` is one SELECT statement (comments and a final ";" aside),
   // which a read-only connection can answer. Anything else counts as not,
-  // also what may well be a query (WITH, PRAGMA): the writer answers that.
+  // also what may well be a query (WITH, PRAGMA), and a SELECT that asks
+  // about its own connection (last_insert_rowid(), changes()): the writer
+  // answers those.
   static bool is_single_select(std::string_view sql);
 
  private:

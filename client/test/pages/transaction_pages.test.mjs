@@ -1,7 +1,14 @@
 import { test, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { openApp, text, settle, hostDouble } from "./app.mjs";
-import { emptyDatabase, insert, insertTransaction, dbExec, row } from "../models/database.mjs";
+import {
+  emptyDatabase,
+  insert,
+  insertTransaction,
+  dbExec,
+  dbRun,
+  row,
+} from "../models/database.mjs";
 
 let app;
 beforeEach(emptyDatabase);
@@ -40,7 +47,8 @@ test("hand entry stores signed amounts, no category for income, and one Cash acc
   for (const [values, amount, categoryId] of cases) {
     app = await openApp("/transactions/new");
     const form = await app.until(() => document.getElementById("new-transaction-form"));
-    await settle(10);
+    // March is not this month: its categories come after the form is drawn.
+    await app.until(() => form.querySelector(`option[value="${category}"]`));
     fill(form, {
       name: "Coffee",
       date: "2024-03-09",
@@ -77,6 +85,53 @@ test("hand entry stores signed amounts, no category for income, and one Cash acc
     [[{ plaid_account_id: "cash" }], [{ institution_name: "Cash" }]],
   );
   assert.equal((await dbExec("SELECT COUNT(DISTINCT account_id) AS n FROM transactions"))[0].n, 1);
+});
+
+test("hand entry offers every category of every month, in list order, around this month's", async () => {
+  const group = await insert("category_groups", { name: "Home" });
+  const now = new Date();
+  const monthOf = (back) =>
+    new Date(Date.UTC(now.getUTCFullYear(), now.getUTCMonth() - back, 1))
+      .toISOString()
+      .slice(0, 10);
+  // A month ahead, this month, and more than two years back: several slices,
+  // with rows on both sides of this month's block.
+  const fixture = [
+    [-1, ["Zoo", "Ahead"]],
+    [0, ["Rent", "Food", "Food"]],
+  ];
+  for (let back = 1; back <= 30; back++) fixture.push([back, back % 7 ? ["Heat"] : []]);
+  fixture.push([45, ["Books", "Gifts"]]);
+  for (const [back, names] of fixture) {
+    const budget = await insert("budgets", { user_id: 1, month: monthOf(back) });
+    for (const name of names) {
+      await insert("budget_categories", { budget_id: budget, category_group_id: group, name });
+    }
+  }
+  const expected = (
+    await dbExec(
+      `SELECT c.id, c.name FROM budget_categories c JOIN budgets b ON b.id = c.budget_id
+       ORDER BY b.month DESC, c.name ASC, c.id ASC`,
+    )
+  ).map((c) => [String(c.id), c.name]);
+  const options = (select) => [...select.options].map((o) => [o.value, o.textContent]);
+
+  app = await openApp("/transactions/new");
+  const select = await app.until(() => document.querySelector('[name="budget_category_id"]'));
+  const food = expected.find(([, name]) => name === "Food")[0];
+  select.value = food;
+  await app.until(() => select.options.length === expected.length + 1);
+  assert.deepEqual(options(select), [["", "— Unassigned —"], ...expected]);
+  assert.equal(select.value, food);
+
+  // No budget in this month: the whole list still arrives, in order.
+  app.close();
+  await dbRun("DELETE FROM budgets WHERE month = ?", [monthOf(0)]);
+  const withoutThisMonth = expected.filter(([, name]) => !["Rent", "Food"].includes(name));
+  app = await openApp("/transactions/new");
+  const again = await app.until(() => document.querySelector('[name="budget_category_id"]'));
+  await app.until(() => again.options.length === withoutThisMonth.length + 1);
+  assert.deepEqual(options(again), [["", "— Unassigned —"], ...withoutThisMonth]);
 });
 
 test("the filter form navigates with its non-empty fields, and the badge counts every unassigned row", async () => {

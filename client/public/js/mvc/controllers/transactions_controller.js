@@ -74,7 +74,15 @@ export class TransactionsController extends ApplicationController {
 
   // Shows how many rows each merchant rule would assign; assigns on confirm.
   async #offerRules() {
-    const plan = await MerchantRule.planFor(await Transaction.unassigned());
+    const button = document.getElementById("apply-rules");
+    if (button?.disabled) return;
+    if (button) button.disabled = true;
+    let plan;
+    try {
+      plan = await MerchantRule.planForUnassigned();
+    } finally {
+      if (button) button.disabled = false;
+    }
     const total = plan.assignments.length;
     this.renderModal(applyRulesModal({ perRule: plan.perRule, total }));
     document.getElementById("apply-rules-confirm")?.addEventListener("click", async (event) => {

@@ -48,7 +48,9 @@ test("hand entry stores signed amounts, no category for income, and one Cash acc
     app = await openApp("/transactions/new");
     const form = await app.until(() => document.getElementById("new-transaction-form"));
     // March is not this month: its categories come after the form is drawn.
-    await app.until(() => form.querySelector(`option[value="${category}"]`));
+    await app.until(() =>
+      form.querySelector(`[name="budget_category_id"] option[value="${category}"]`),
+    );
     fill(form, {
       name: "Coffee",
       date: "2024-03-09",
@@ -87,7 +89,7 @@ test("hand entry stores signed amounts, no category for income, and one Cash acc
   assert.equal((await dbExec("SELECT COUNT(DISTINCT account_id) AS n FROM transactions"))[0].n, 1);
 });
 
-test("hand entry offers every category of every month, in list order, around this month's", async () => {
+test("hand entry offers this month's categories at once, then every category of every month", async () => {
   const group = await insert("category_groups", { name: "Home" });
   const now = new Date();
   const monthOf = (back) =>
@@ -116,22 +118,37 @@ test("hand entry offers every category of every month, in list order, around thi
   ).map((c) => [String(c.id), c.name]);
   const options = (select) => [...select.options].map((o) => [o.value, o.textContent]);
 
-  app = await openApp("/transactions/new");
-  const select = await app.until(() => document.querySelector('[name="budget_category_id"]'));
-  const food = expected.find(([, name]) => name === "Food")[0];
-  select.value = food;
-  await app.until(() => select.options.length === expected.length + 1);
-  assert.deepEqual(options(select), [["", "— Unassigned —"], ...expected]);
-  assert.equal(select.value, food);
+  const selector = () => document.querySelector('[name="budget_category_id"]');
+  const filled = (length) => app.until(() => selector()?.options.length === length && selector());
 
-  // No budget in this month: the whole list still arrives, in order.
+  // The user chooses from this month, and is in the selector when the whole
+  // list has been read: it comes when they leave, with their choice kept.
+  app = await openApp("/transactions/new");
+  const select = await app.until(selector);
+  const thisMonth = expected.filter(([, name]) => ["Rent", "Food"].includes(name));
+  assert.deepEqual(options(select), [["", "— Unassigned —"], ...thisMonth]);
+  const food = thisMonth.find(([, name]) => name === "Food")[0];
+  select.focus();
+  select.value = food;
+  await settle(100);
+  assert.equal(selector(), select, "not while the user is in it");
+  select.blur();
+  const whole = await filled(expected.length + 1);
+  assert.deepEqual(options(whole), [["", "— Unassigned —"], ...expected]);
+  assert.deepEqual(
+    [whole.value, whole.name, whole.className],
+    [food, select.name, select.className],
+  );
+
+  // No budget in this month: only "— Unassigned —" at first, then the list.
   app.close();
   await dbRun("DELETE FROM budgets WHERE month = ?", [monthOf(0)]);
   const withoutThisMonth = expected.filter(([, name]) => !["Rent", "Food"].includes(name));
   app = await openApp("/transactions/new");
-  const again = await app.until(() => document.querySelector('[name="budget_category_id"]'));
-  await app.until(() => again.options.length === withoutThisMonth.length + 1);
+  assert.deepEqual(options(await app.until(selector)), [["", "— Unassigned —"]]);
+  const again = await filled(withoutThisMonth.length + 1);
   assert.deepEqual(options(again), [["", "— Unassigned —"], ...withoutThisMonth]);
+  assert.equal(again.value, "");
 });
 
 test("the filter form navigates with its non-empty fields, and the badge counts every unassigned row", async () => {

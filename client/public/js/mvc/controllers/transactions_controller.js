@@ -104,7 +104,7 @@ export class TransactionsController extends ApplicationController {
 
     const form = document.getElementById("new-transaction-form");
     const select = form.querySelector('select[name="budget_category_id"]');
-    offerEveryCategory(select, month).catch(reportFailure);
+    offerEveryCategory(select).catch(reportFailure);
     onSave(form, async () => {
       const values = formValues(form);
       const income = values.transaction_type === "income";

@@ -61,11 +61,12 @@ export class BudgetCategory extends ApplicationModel {
 
   // The rows of `choices()` whose budget's stored month lies from `oldest` to
   // `newest`, both included, in the same order: a run of `budgetMonths()`
-  // reads one slice of the whole list.
+  // reads one slice of the whole list. The budgets lead the join, so that a
+  // slice reads only its months' categories.
   static choicesBetween(newest, oldest) {
     return this.exec(
-      `SELECT c.id, c.name, c.emoji, b.month AS budget_month FROM budget_categories c
-       JOIN budgets b ON b.id = c.budget_id
+      `SELECT c.id, c.name, c.emoji, b.month AS budget_month FROM budgets b
+       CROSS JOIN budget_categories c ON c.budget_id = b.id
        WHERE b.month <= ? AND b.month >= ?
        ORDER BY b.month DESC, c.name ASC, c.id ASC`,
       [newest, oldest],

@@ -68,7 +68,7 @@ export function loadRemainingBehaviours() {
 // while the window is idle, so that later pages find them ready.
 function loadBehavioursWhenIdle() {
   const idle = window.requestIdleCallback ?? ((run) => setTimeout(run, 200));
-  idle(() => void loadAllBehaviours());
+  idle(() => loadAllBehaviours().then(() => performance.mark("quenfold:behaviours-loaded")));
 }
 
 export async function boot() {

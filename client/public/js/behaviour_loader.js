@@ -3,9 +3,10 @@
 // importing its module) is registered once its module has loaded, which
 // starts the first time an element under `root` lists its name in a
 // `data-controller` attribute, whether drawn with a page or set later, or
-// when `loadAll` asks for every one (it resolves once they are registered); the application then binds every
-// element naming it. A module that fails to load is reported like a failing
-// action and tried again the next time it is asked for.
+// when `loadAll` asks for every one (it resolves once they are registered).
+// The application then binds every element naming the behaviour. A module
+// that fails to load is reported like a failing action and tried again the
+// next time it is asked for.
 //
 //   const { loadAll } = registerBehaviours(application, behaviours, document.documentElement);
 import { reportFailure } from "./failure_report.js";

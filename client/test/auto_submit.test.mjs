@@ -10,7 +10,8 @@ test("auto-submit waits for a pause in typing, or submits at once", async (t) =>
   const { Application } = await import("@hotwired/stimulus");
   const { behaviours } = await page.import("js/controllers/index.js");
   const app = Application.start();
-  for (const [name, behaviour] of behaviours) app.register(name, behaviour);
+  const autoSubmit = behaviours.find((b) => b.name === "auto-submit");
+  app.register(autoSubmit.name, (await autoSubmit.load()).default);
   document.body.innerHTML = `<form data-controller="auto-submit">
     <input id="q" data-action="input->auto-submit#submit">
     <select id="s" data-action="change->auto-submit#submitNow"><option>a</option></select>

@@ -7,6 +7,7 @@ import { hasHostBridge } from "./host_bridge.js";
 import { isTokenValid, restoreDesktopSession } from "./session_restore.js";
 import { authStoreDesktop } from "./auth_store_desktop.js";
 import { behaviours } from "./controllers/index.js";
+import { registerBehaviours } from "./behaviour_loader.js";
 import { shell } from "./mvc/views/layouts/shell.js";
 import { initRouter, preloadPage } from "./router.js";
 import { reportFailure, watchForFailures } from "./failure_report.js";
@@ -66,15 +67,31 @@ async function passSessionGate() {
   return false;
 }
 
-// A behaviour action that throws is shown like a failing page action.
+let loadAllBehaviours = () => Promise.resolve();
+
+// A behaviour action that throws is shown like a failing page action. Most
+// behaviours load when a page first uses them (see behaviour_loader.js).
 export function startBehaviours(root = document.documentElement) {
   const application = Application.start(root);
   application.handleError = (error, message, detail) => {
     console.error(TAG, message, detail);
     reportFailure(error);
   };
-  for (const [name, behaviour] of behaviours) application.register(name, behaviour);
+  ({ loadAll: loadAllBehaviours } = registerBehaviours(application, behaviours, root));
   return application;
+}
+
+// Loads every behaviour no page has used yet; resolves once all are
+// registered (a failure to load has then been reported).
+export function loadRemainingBehaviours() {
+  return loadAllBehaviours();
+}
+
+// Once the first page is drawn, the behaviours no page has used yet load
+// while the window is idle, so that later pages find them ready.
+function loadBehavioursWhenIdle() {
+  const idle = window.requestIdleCallback ?? ((run) => setTimeout(run, 200));
+  idle(() => loadAllBehaviours().then(() => performance.mark("quenfold:behaviours-loaded")));
 }
 
 export async function boot() {
@@ -99,6 +116,6 @@ export async function boot() {
   document.body.innerHTML = shell(window.location.pathname);
   // Start-up time, as profilers and the boot benchmark read it.
   performance.mark("quenfold:shell-drawn");
-  initRouter();
+  initRouter().then(loadBehavioursWhenIdle, loadBehavioursWhenIdle);
   if (hasHostBridge()) startStatementFileReceiver();
 }

@@ -162,6 +162,50 @@ test("choicesForMonths gives the rows of choices whose budget month begins with 
   }
 });
 
+test("the narrower reads of choices give exactly its rows, names and order", async () => {
+  const group = await insert("category_groups", { name: "Bills" });
+  const budgets = {};
+  for (const month of ["2024-03-01", "2024-03", "2024-04-01", "2023-12-01", "2021-01-01"]) {
+    budgets[month] = await insert("budgets", { user_id: 1, month });
+  }
+  for (const [month, names] of Object.entries({
+    "2024-03-01": ["rent", "Zoo", "apple", "apple", "\u{1F355} Pizza"],
+    "2024-03": ["Power", "rent"],
+    "2024-04-01": ["Later", "\uFF21 wide"],
+    "2023-12-01": ["Gifts", "Écoles", "rent"],
+    "2021-01-01": [],
+  })) {
+    for (const name of names) {
+      await category({ budget_id: budgets[month], category_group_id: group, name });
+    }
+  }
+  await category({ budget_id: 999, category_group_id: group, name: "No budget" });
+  const choices = await BudgetCategory.choices();
+
+  const months = await BudgetCategory.budgetMonths();
+  assert.deepEqual(months, ["2024-04-01", "2024-03-01", "2024-03", "2023-12-01", "2021-01-01"]);
+  for (const size of [1, 2, 4]) {
+    const slices = [];
+    for (let at = 0; at < months.length; at += size) {
+      const run = months.slice(at, at + size);
+      slices.push(...(await BudgetCategory.choicesBetween(run[0], run[run.length - 1])));
+    }
+    assert.deepEqual(slices, choices, `slices of ${size} months`);
+  }
+
+  for (const names of [["rent"], ["Écoles", "Later", "rent", "rent"], ["nobody"], []]) {
+    const expected = choices.filter((c) => names.includes(c.name));
+    assert.deepEqual(await BudgetCategory.choicesNamed(names), expected, names.join());
+  }
+
+  // JavaScript's sort orders by UTF-16 units, SQLite by UTF-8 bytes: the
+  // emoji and the wide letter come in opposite orders.
+  assert.deepEqual(
+    await BudgetCategory.choiceNames(),
+    [...new Set(choices.map((c) => c.name))].sort(),
+  );
+});
+
 test("copyFromBudget copies name, emoji, plan and group, adding to what is there", async () => {
   const from = await insert("budgets", { user_id: 1, month: "2024-02-01" });
   const to = await insert("budgets", { user_id: 1, month: "2024-03-01" });

@@ -7,7 +7,7 @@
 import { installDom, uninstallDom, settle } from "../support/dom.mjs";
 import { hostDouble } from "../support/host-bindings-double.mjs";
 
-const { startBehaviours } = await import("../../public/js/boot.js");
+const { startBehaviours, loadRemainingBehaviours } = await import("../../public/js/boot.js");
 const { shell } = await import("../../public/js/mvc/views/layouts/shell.js");
 const { initRouter, navigate } = await import("../../public/js/router.js");
 
@@ -33,6 +33,9 @@ export async function openApp(path) {
   const dom = installDom({ url: `http://app.test${path}` });
   useWindowGlobals(dom.window);
   const application = startBehaviours(document.documentElement);
+  // The window loads most behaviours when a page first names them, long
+  // before a user can click; tests click at once, so every one is ready first.
+  await loadRemainingBehaviours();
   document.body.innerHTML = shell(path);
   // A failing first page has been reported in the window; tests read it there.
   await initRouter().catch(() => {});

@@ -1,7 +1,14 @@
 import { test, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { openApp, text, settle, hostDouble } from "./app.mjs";
-import { emptyDatabase, insert, insertTransaction, dbExec, row } from "../models/database.mjs";
+import {
+  emptyDatabase,
+  insert,
+  insertTransaction,
+  dbExec,
+  dbRun,
+  row,
+} from "../models/database.mjs";
 
 let app;
 beforeEach(emptyDatabase);
@@ -40,7 +47,10 @@ test("hand entry stores signed amounts, no category for income, and one Cash acc
   for (const [values, amount, categoryId] of cases) {
     app = await openApp("/transactions/new");
     const form = await app.until(() => document.getElementById("new-transaction-form"));
-    await settle(10);
+    // March is not this month: its categories come after the form is drawn.
+    await app.until(() =>
+      form.querySelector(`[name="budget_category_id"] option[value="${category}"]`),
+    );
     fill(form, {
       name: "Coffee",
       date: "2024-03-09",
@@ -77,6 +87,68 @@ test("hand entry stores signed amounts, no category for income, and one Cash acc
     [[{ plaid_account_id: "cash" }], [{ institution_name: "Cash" }]],
   );
   assert.equal((await dbExec("SELECT COUNT(DISTINCT account_id) AS n FROM transactions"))[0].n, 1);
+});
+
+test("hand entry offers this month's categories at once, then every category of every month", async () => {
+  const group = await insert("category_groups", { name: "Home" });
+  const now = new Date();
+  const monthOf = (back) =>
+    new Date(Date.UTC(now.getUTCFullYear(), now.getUTCMonth() - back, 1))
+      .toISOString()
+      .slice(0, 10);
+  // A month ahead, this month, and more than two years back: several slices,
+  // with rows on both sides of this month's block.
+  const fixture = [
+    [-1, ["Zoo", "Ahead"]],
+    [0, ["Rent", "Food", "Food"]],
+  ];
+  for (let back = 1; back <= 30; back++) fixture.push([back, back % 7 ? ["Heat"] : []]);
+  fixture.push([45, ["Books", "Gifts"]]);
+  for (const [back, names] of fixture) {
+    const budget = await insert("budgets", { user_id: 1, month: monthOf(back) });
+    for (const name of names) {
+      await insert("budget_categories", { budget_id: budget, category_group_id: group, name });
+    }
+  }
+  const expected = (
+    await dbExec(
+      `SELECT c.id, c.name FROM budget_categories c JOIN budgets b ON b.id = c.budget_id
+       ORDER BY b.month DESC, c.name ASC, c.id ASC`,
+    )
+  ).map((c) => [String(c.id), c.name]);
+  const options = (select) => [...select.options].map((o) => [o.value, o.textContent]);
+
+  const selector = () => document.querySelector('[name="budget_category_id"]');
+  const filled = (length) => app.until(() => selector()?.options.length === length && selector());
+
+  // The user chooses from this month, and is in the selector when the whole
+  // list has been read: it comes when they leave, with their choice kept.
+  app = await openApp("/transactions/new");
+  const select = await app.until(selector);
+  const thisMonth = expected.filter(([, name]) => ["Rent", "Food"].includes(name));
+  assert.deepEqual(options(select), [["", "— Unassigned —"], ...thisMonth]);
+  const food = thisMonth.find(([, name]) => name === "Food")[0];
+  select.focus();
+  select.value = food;
+  await settle(100);
+  assert.equal(selector(), select, "not while the user is in it");
+  select.blur();
+  const whole = await filled(expected.length + 1);
+  assert.deepEqual(options(whole), [["", "— Unassigned —"], ...expected]);
+  assert.deepEqual(
+    [whole.value, whole.name, whole.className],
+    [food, select.name, select.className],
+  );
+
+  // No budget in this month: only "— Unassigned —" at first, then the list.
+  app.close();
+  await dbRun("DELETE FROM budgets WHERE month = ?", [monthOf(0)]);
+  const withoutThisMonth = expected.filter(([, name]) => !["Rent", "Food"].includes(name));
+  app = await openApp("/transactions/new");
+  assert.deepEqual(options(await app.until(selector)), [["", "— Unassigned —"]]);
+  const again = await filled(withoutThisMonth.length + 1);
+  assert.deepEqual(options(again), [["", "— Unassigned —"], ...withoutThisMonth]);
+  assert.equal(again.value, "");
 });
 
 test("the filter form navigates with its non-empty fields, and the badge counts every unassigned row", async () => {

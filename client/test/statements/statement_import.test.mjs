@@ -277,6 +277,44 @@ describe("merchant rules", () => {
     assert.notEqual(rows[3].budget_category_id, null);
   });
 
+  test("Apply rules over every unassigned row, read in slices, plans what it planned from the whole list", async () => {
+    const account = await manualAccount();
+    for (const month of ["2024-01", "2024-02", "2024-03"]) await category(month, "Food");
+    await category("2024-02", "Fun");
+    await category("2024-03", "Unused");
+    await MerchantRule.createForCategoryName("coffee", "Food");
+    await MerchantRule.createForCategoryName("kino", "Fun");
+    await MerchantRule.createForCategoryName("", "Food");
+    // More rows than one slice, many on one date, so that slices end inside
+    // a day; assigned, income, transfer and deleted rows are not looked at.
+    const names = ["COFFEE", "\u212AINO", "KINO CAFÉ", "GROCER", "coffee kino", null];
+    await dbRun(
+      `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 15999)
+       INSERT INTO transactions (account_id, name, amount, date, budget_category_id, is_income,
+         untracked, deleted_at)
+       SELECT ?, CASE i % 6 ${names.map((_, k) => `WHEN ${k} THEN ?`).join(" ")} END, 1,
+         printf('2024-%02d-%02d', 1 + i % 4, 1 + (i / 4) % 3),
+         CASE WHEN i % 11 = 0 THEN 1 END, i % 13 = 0, i % 17 = 0,
+         CASE WHEN i % 19 = 0 THEN '2024-05-01' END
+       FROM n`,
+      [account, ...names],
+    );
+
+    const slices = await MerchantRule.planForUnassigned();
+    const whole = await MerchantRule.planFor(await Transaction.unassigned());
+    const byId = (a, b) => a.id - b.id;
+    assert.deepEqual(
+      slices.perRule.map(({ rule, count }) => [rule.pattern, count]),
+      whole.perRule.map(({ rule, count }) => [rule.pattern, count]),
+    );
+    assert.deepEqual(slices.assignments.sort(byId), whole.assignments.sort(byId));
+    assert.ok((await Transaction.unassignedCount()) > 10000, "several slices");
+    assert.deepEqual(
+      whole.perRule.map(({ rule }) => rule.pattern),
+      ["coffee", "kino"],
+    );
+  });
+
   test("bank de-duplication leaves equal imported purchases alone", async () => {
     const account = await manualAccount();
     await importInto(account, JAN);

@@ -44,8 +44,17 @@ export async function startSignedIn({ database, tokens, session: members } = {})
       );
       return r.lastInsertId;
     },
-    // An in-app navigation, as a click on a link makes.
+    // An in-app navigation, as a click on a link makes. Tests click at once
+    // on what a page draws, so this first waits for the behaviours the window
+    // loads after its first page.
     async go(path) {
+      await waitFor(
+        () =>
+          app.session.execute(
+            "return performance.getEntriesByName('quenfold:behaviours-loaded').length > 0",
+          ),
+        { message: "the behaviours loaded" },
+      );
       await app.session.execute("import('/js/router.js').then((m) => m.navigate(arguments[0]))", [
         path,
       ]);

@@ -1,24 +1,18 @@
-// UI behaviours registered at boot, by name, in this order.
+// UI behaviours registered at boot, by name, in this order. "nav" belongs to
+// the shell and comes with boot; each of the others is a module of its own,
+// with the records and views it uses, loaded the first time an element names
+// it (see behaviour_loader.js).
 import NavController from "./nav_controller.js";
-import AutoSubmitController from "./auto_submit_controller.js";
-import BillingController from "./billing_controller.js";
-import BudgetCategoryController from "./budget_category_controller.js";
-import DataController from "./data_controller.js";
-import PlaidSyncController from "./plaid_sync_controller.js";
-import SplitFormController from "./split_form_controller.js";
-import TransactionAssignController from "./transaction_assign_controller.js";
-import TransactionEditDateController from "./transaction_edit_date_controller.js";
-import TxTypeController from "./tx_type_controller.js";
 
 export const behaviours = [
-  ["nav", NavController],
-  ["auto-submit", AutoSubmitController],
-  ["billing", BillingController],
-  ["budget-category", BudgetCategoryController],
-  ["data", DataController],
-  ["plaid-sync", PlaidSyncController],
-  ["split-form", SplitFormController],
-  ["transaction-assign", TransactionAssignController],
-  ["transaction-edit-date", TransactionEditDateController],
-  ["tx-type", TxTypeController],
+  { name: "nav", behaviour: NavController },
+  { name: "auto-submit", load: () => import("./auto_submit_controller.js") },
+  { name: "billing", load: () => import("./billing_controller.js") },
+  { name: "budget-category", load: () => import("./budget_category_controller.js") },
+  { name: "data", load: () => import("./data_controller.js") },
+  { name: "plaid-sync", load: () => import("./plaid_sync_controller.js") },
+  { name: "split-form", load: () => import("./split_form_controller.js") },
+  { name: "transaction-assign", load: () => import("./transaction_assign_controller.js") },
+  { name: "transaction-edit-date", load: () => import("./transaction_edit_date_controller.js") },
+  { name: "tx-type", load: () => import("./tx_type_controller.js") },
 ];

@@ -6,9 +6,8 @@ import { index } from "../views/merchant_rules/index.js";
 import { ruleForm } from "../views/merchant_rules/form.js";
 import { confirmDialog } from "../../confirm_dialog.js";
 
-async function categoryNames() {
-  const names = new Set((await BudgetCategory.choices()).map((c) => c.name));
-  return [...names].sort();
+function categoryNames() {
+  return BudgetCategory.choiceNames();
 }
 
 // Listing, making, changing and deleting merchant rules.

@@ -15,6 +15,8 @@ import {
   startOffering,
 } from "../views/transactions/category_options.js";
 import { onSave } from "../form_save.js";
+import { offerEveryCategory } from "../every_category_choice.js";
+import { reportFailure } from "../../failure_report.js";
 import { applyRulesModal } from "../views/transactions/apply_rules_modal.js";
 import { MerchantRule } from "../models/merchant_rule.js";
 
@@ -79,7 +81,15 @@ export class TransactionsController extends ApplicationController {
 
   // Shows how many rows each merchant rule would assign; assigns on confirm.
   async #offerRules() {
-    const plan = await MerchantRule.planFor(await Transaction.unassigned());
+    const button = document.getElementById("apply-rules");
+    if (button?.disabled) return;
+    if (button) button.disabled = true;
+    let plan;
+    try {
+      plan = await MerchantRule.planForUnassigned();
+    } finally {
+      if (button) button.disabled = false;
+    }
     const total = plan.assignments.length;
     this.renderModal(applyRulesModal({ perRule: plan.perRule, total }));
     document.getElementById("apply-rules-confirm")?.addEventListener("click", async (event) => {
@@ -91,11 +101,17 @@ export class TransactionsController extends ApplicationController {
   }
 
   async new() {
-    const [accounts, categories] = await Promise.all([Account.all(), BudgetCategory.choices()]);
     const today = new Date().toISOString().slice(0, 10);
+    const month = today.slice(0, 7);
+    const [accounts, categories] = await Promise.all([
+      Account.all(),
+      BudgetCategory.choicesForMonths([month]),
+    ]);
     this.render(newTransaction({ accounts, categories, today }));
 
     const form = document.getElementById("new-transaction-form");
+    const select = form.querySelector('select[name="budget_category_id"]');
+    offerEveryCategory(select).catch(reportFailure);
     onSave(form, async () => {
       const values = formValues(form);
       const income = values.transaction_type === "income";

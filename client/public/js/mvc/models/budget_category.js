@@ -55,6 +55,49 @@ export class BudgetCategory extends ApplicationModel {
     );
   }
 
+  // The stored months of the budgets, newest first.
+  static async budgetMonths() {
+    const rows = await this.exec("SELECT DISTINCT month FROM budgets ORDER BY month DESC");
+    return rows.map((r) => r.month);
+  }
+
+  // The rows of `choices()` whose budget's stored month lies from `oldest` to
+  // `newest`, both included, in the same order: a run of `budgetMonths()`
+  // reads one slice of the whole list. The budgets lead the join, so that a
+  // slice reads only its months' categories.
+  static choicesBetween(newest, oldest) {
+    return this.exec(
+      `SELECT c.id, c.name, c.emoji, b.month AS budget_month FROM budgets b
+       CROSS JOIN budget_categories c ON c.budget_id = b.id
+       WHERE b.month <= ? AND b.month >= ?
+       ORDER BY b.month DESC, c.name ASC, c.id ASC`,
+      [newest, oldest],
+    );
+  }
+
+  // The rows of `choices()` whose name is one of `names`, in the same order.
+  // Merchant rules name their category; these are all the rows they can mean.
+  static choicesNamed(names) {
+    const wanted = [...new Set(names)];
+    if (wanted.length === 0) return Promise.resolve([]);
+    return this.exec(
+      `SELECT c.id, c.name, c.emoji, b.month AS budget_month FROM budget_categories c
+       JOIN budgets b ON b.id = c.budget_id
+       WHERE c.name IN (${wanted.map(() => "?").join(", ")})
+       ORDER BY b.month DESC, c.name ASC, c.id ASC`,
+      wanted,
+    );
+  }
+
+  // Each name of the rows of `choices()` once, in the order of JavaScript's
+  // default sort.
+  static async choiceNames() {
+    const rows = await this.exec(
+      `SELECT DISTINCT c.name FROM budget_categories c JOIN budgets b ON b.id = c.budget_id`,
+    );
+    return rows.map((r) => r.name).sort();
+  }
+
   // The categories of one budget with their group; categories whose group is
   // gone are left out.
   static forBudget(budgetId) {

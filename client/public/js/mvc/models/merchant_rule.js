@@ -2,6 +2,11 @@ import { ApplicationModel } from "./application_model.js";
 import { dbBatch } from "../../db.js";
 import { ruleMatcher } from "../../statements/rule_matching.js";
 import { BudgetCategory } from "./budget_category.js";
+import { Transaction } from "./transaction.js";
+import { nextTask } from "../next_task.js";
+
+// Unassigned rows read per slice by "Apply rules".
+const UNASSIGNED_SLICE = 5000;
 
 const WITH_CATEGORY = `SELECT r.*, c.name AS category_name
   FROM merchant_rules r JOIN budget_categories c ON c.id = r.budget_category_id`;
@@ -64,23 +69,53 @@ export class MerchantRule extends ApplicationModel {
   // name in the row's own month. { perRule: [{ rule, count }], assignments:
   // [{ id, categoryId }] }.
   static async planFor(rows) {
-    const [rules, categories] = await Promise.all([
-      this.exec(`${WITH_CATEGORY} ORDER BY r.id ASC`),
-      BudgetCategory.choices(),
-    ]);
+    const planner = await this.#planner();
+    planner.add(rows);
+    return planner.plan();
+  }
+
+  // The plan of `planFor` over every unassigned transaction. There may be
+  // hundreds of thousands: they are read a slice at a time, with a break for
+  // the window after each.
+  static async planForUnassigned() {
+    const planner = await this.#planner();
+    if (!planner.matchesAnything) return planner.plan();
+    let after = null;
+    for (;;) {
+      const rows = await Transaction.unassignedNames(after, UNASSIGNED_SLICE);
+      planner.add(rows);
+      if (rows.length < UNASSIGNED_SLICE) break;
+      after = rows[rows.length - 1];
+      await nextTask();
+    }
+    return planner.plan();
+  }
+
+  // Counts and assignments, row by row. Of the categories it reads only
+  // those named by a rule: no other can be matched.
+  static async #planner() {
+    const rules = await this.exec(`${WITH_CATEGORY} ORDER BY r.id ASC`);
+    const categories = await BudgetCategory.choicesNamed(rules.map((r) => r.category_name));
     const match = ruleMatcher(rules, categories);
     const counts = new Map();
     const assignments = [];
-    for (const row of rows) {
-      const hit = match(row);
-      if (!hit) continue;
-      assignments.push({ id: row.id, categoryId: hit.categoryId });
-      counts.set(hit.rule.id, (counts.get(hit.rule.id) ?? 0) + 1);
-    }
-    const perRule = rules
-      .filter((rule) => counts.has(rule.id))
-      .map((rule) => ({ rule, count: counts.get(rule.id) }));
-    return { perRule, assignments };
+    return {
+      matchesAnything: rules.some((r) => r.pattern),
+      add(rows) {
+        for (const row of rows) {
+          const hit = match(row);
+          if (!hit) continue;
+          assignments.push({ id: row.id, categoryId: hit.categoryId });
+          counts.set(hit.rule.id, (counts.get(hit.rule.id) ?? 0) + 1);
+        }
+      },
+      plan() {
+        const perRule = rules
+          .filter((rule) => counts.has(rule.id))
+          .map((rule) => ({ rule, count: counts.get(rule.id) }));
+        return { perRule, assignments };
+      },
+    };
   }
 
   // Writes a plan's assignments in one transaction. A row assigned, marked or

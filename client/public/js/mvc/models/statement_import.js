@@ -103,7 +103,8 @@ export class StatementImport {
   // first merchant rule that matches them (by the category's name, in the
   // row's own month). Resolves to { accountIds, added, assigned }.
   static async commit(plan, { csvMapping = null } = {}) {
-    const [rules, categories] = await Promise.all([MerchantRule.all(), BudgetCategory.choices()]);
+    const rules = await MerchantRule.all();
+    const categories = await BudgetCategory.choicesNamed(rules.map((r) => r.category_name));
     const match = ruleMatcher(rules, categories);
     const now = new Date().toISOString();
     const statements = [];

@@ -201,6 +201,18 @@ export class Transaction extends ApplicationModel {
     );
   }
 
+  // The id, name and date of `limit` unassigned transactions in list order,
+  // from the first or after the row `after` ({ date, id }); a caller that
+  // must see every unassigned row reads them this way, a slice at a time.
+  static unassignedNames(after, limit) {
+    const cursor = after ? "AND (t.date, t.id) < (?, ?)" : "";
+    return this.exec(
+      `SELECT t.id, t.name, t.date FROM transactions t
+       WHERE ${LIVE} AND ${UNASSIGNED} ${cursor} ${LIST_ORDER} LIMIT ?`,
+      after ? [after.date, after.id, limit] : [limit],
+    );
+  }
+
   static async unassignedCount() {
     const rows = await this.exec(UNASSIGNED_COUNT);
     return rows[0]?.n ?? 0;

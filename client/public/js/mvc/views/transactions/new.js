@@ -15,7 +15,14 @@ function options(rows, first) {
   )}`;
 }
 
-// The hand-entry form. `today` is the UTC date, YYYY-MM-DD.
+// Options of the category selector, one per category row, labelled with the
+// name only.
+export function categoryChoiceOptions(categories) {
+  return html`${categories.map((c) => html`<option value="${c.id}">${c.name}</option>`)}`;
+}
+
+// The hand-entry form. `today` is the UTC date, YYYY-MM-DD. `categories` are
+// the rows the category selector starts with (see "offerEveryCategory").
 export function newTransaction({ accounts, categories, today }) {
   const type = html`<fieldset class="mb-4">
     <legend class="mb-1 text-xs font-black uppercase tracking-widest">Type</legend>

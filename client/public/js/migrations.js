@@ -267,8 +267,8 @@ WHERE deleted_at IS NULL
   // own LIKE (see Transaction.listQuery). The database's own triggers may not
   // write to it (the program opens files with an untrusted schema), so they
   // note the ids of changed rows instead, which a search reads besides the
-  // index's and folds into the index before it runs
-  // (Transaction.readyTextIndex). These migrations need SQLite's full-text
+  // index's; the list page folds them into the index once it is drawn
+  // (Transaction.foldTextIndex). These migrations need SQLite's full-text
   // module; a library without it leaves them for a later start, and the
   // filter reads every row meanwhile.
   {

@@ -137,7 +137,8 @@ export class Transaction extends ApplicationModel {
   // The transaction list with its filters: month (YYYY-MM), account_id
   // (leading digits), q (LIKE text, wildcards allowed) and unassigned ("1").
   // With `textIndex` a search of three characters or more goes through the
-  // trigram index first (see readyTextIndex); the rows are the same.
+  // trigram index first, besides the rows changed since its last fold (see
+  // foldTextIndex); the rows are the same.
   static listQuery({ month, account_id, q, unassigned } = {}, { textIndex = false } = {}) {
     const search = q && textIndex ? trigramQuery(q) : null;
     const conditions = [LIVE];

@@ -10,7 +10,9 @@ import { waitFor } from "./support/app.mjs";
 import { startSignedIn } from "./support/signed_in.mjs";
 import { query, sql, textOf, visit, stopApp, waitForShell } from "./support/page_helpers.mjs";
 
-const BLOBS = 40; // of 1 MB each: ten pieces to read
+// Of 1 MB each: enough that reading them takes seconds on a fast machine,
+// so that the page can be caught with the bar part-way.
+const BLOBS = 120;
 
 let app;
 before(async () => {
